@@ -1,0 +1,140 @@
+// Log file writing: the open rules (2 MiB), the running cut (10 MiB) and whole lines under a lock.
+#include "foundation/Logger.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <mutex>
+
+#include "platform/Clock.h"
+#include "platform/Process.h"
+#include "platform/Text.h"
+
+std::atomic<int32_t> Logger::maxLevel{static_cast<int32_t>(LogLevel::Trace)};
+
+namespace {
+
+struct LogState {
+  std::mutex mutex;
+  std::wstring path;
+  int file = -1;
+  bool opened = false;
+};
+
+// Static storage that is never destroyed: detached workers may still log during exit.
+LogState& State() {
+  static LogState* state = new LogState();
+  return *state;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+uint64_t FileSize(int fd) {
+  struct stat st{};
+  if (fstat(fd, &st) != 0) return 0;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+int OpenLocked(LogState& s, const std::wstring& path) {
+  s.path = path;
+  if (path.empty()) return 0;
+  const std::string native = platform::WideToUtf8(path);
+  int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    // The log cannot report its own failure anywhere but the debug stream.
+    const std::string msg = platform::WideToUtf8(L"创建日志文件失败!") + "\n";
+    (void)!::write(STDERR_FILENO, msg.data(), msg.size());
+    return 0;
+  }
+  if (FileSize(fd) > Logger::kTrimOnOpenBytes) {
+    if (ftruncate(fd, 0) != 0) { /* keep going: the size rule is best effort */ }
+  }
+  if (FileSize(fd) == 0) WriteAll(fd, std::string("\xFF\xFE", 2));
+  lseek(fd, 0, SEEK_END);
+  s.file = fd;
+  return 1;
+}
+
+}  // namespace
+
+std::wstring Logger::LevelName(int level) {
+  switch (level) {
+    case 0: return L"Error";
+    case 1: return L"Warning";
+    case 2: return L"Trace";
+    case 3: return L"Debug";
+    default: return L"Unknown";
+  }
+}
+
+std::wstring Logger::DefaultPath() {
+  const std::wstring exe = platform::GetModuleFileName();
+  return exe.empty() ? std::wstring() : exe + L".log";
+}
+
+std::wstring Logger::Path() {
+  LogState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return s.path;
+}
+
+int Logger::OpenFile(const std::wstring& path) {
+  LogState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.opened = true;
+  if (s.file >= 0) {
+    ::close(s.file);
+    s.file = -1;
+  }
+  return OpenLocked(s, path);
+}
+
+int Logger::WriteLine(LogLevel level, const std::wstring& message) {
+  if (!Enabled(level)) return 1;
+  LogState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (!s.opened) {
+    s.opened = true;
+    OpenLocked(s, DefaultPath());
+  }
+  if (s.file < 0) return 0;
+  if (FileSize(s.file) > kTrimWhileRunningBytes) {
+    if (ftruncate(s.file, 2) == 0) lseek(s.file, 0, SEEK_END);
+  }
+  const platform::LocalTime t = platform::GetLocalTime();
+  const std::wstring header =
+      FormatW(L"%04d-%02d-%02d %02d:%02d:%02d [%d-%d] [%s] ", t.year, t.month, t.day, t.hour, t.minute,
+              t.second, platform::CurrentProcessId(), platform::CurrentThreadId(),
+              LevelName(static_cast<int>(level)));
+  // One write for the whole line keeps it together even against another process appending.
+  WriteAll(s.file, platform::WideToUtf16Le(header + message + L"\r\n"));
+  return 1;
+}
+
+void Logger::ResetForTesting() {
+  LogState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (s.file >= 0) ::close(s.file);
+  s.file = -1;
+  s.opened = false;
+  s.path.clear();
+}
+
+void CloseLogFile() {
+  LogState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (s.file >= 0) ::close(s.file);
+  s.file = -1;
+}
