@@ -90,7 +90,8 @@ class Builder {
     (void)depth;
   }
 
-  CControlUI* BuildChildren(pugi::xml_node parentNode, CContainerUI* parent, int depth) {
+  // Children of an element; without a parent only declarations and the first control are taken.
+  CControlUI* BuildChildren(pugi::xml_node parentNode, CContainerUI* parent, int depth, bool declarationsOnly = false) {
     CControlUI* first = nullptr;
     for (pugi::xml_node node : parentNode.children()) {
       if (node.type() != pugi::node_element) continue;
@@ -100,10 +101,10 @@ class Builder {
         continue;
       }
       if (n == "Include") {
-        CControlUI* included = Include(W(node.attribute("source").value()), parent, depth);
-        if (!first) first = included;
+        Include(W(node.attribute("source").value()), parent, depth);
         continue;
       }
+      if (declarationsOnly) continue;
       CControlUI* control = BuildElement(node, depth);
       if (!control) continue;
       if (parent) parent->Add(control);
@@ -113,19 +114,20 @@ class Builder {
     return first;
   }
 
-  CControlUI* Include(const std::wstring& source, CContainerUI* parent, int depth) {
+  // An included file: its declarations, and its controls when it stands inside a container.
+  void Include(const std::wstring& source, CContainerUI* parent, int depth) {
     if (depth >= kMaxIncludeDepth) {
       Log(ToolkitLogLevel::Error, L"layout include " + source + L": nested too deep");
-      return nullptr;
+      return;
     }
     std::optional<std::string> bytes = ResourceZip::Read(source);
-    if (!bytes) return nullptr;
+    if (!bytes) return;
     pugi::xml_document doc;
     if (!doc.load_buffer(bytes->data(), bytes->size(), pugi::parse_default, pugi::encoding_utf8)) {
       Log(ToolkitLogLevel::Error, L"layout include " + source + L": not XML");
-      return nullptr;
+      return;
     }
-    return BuildChildren(doc.document_element(), parent, depth + 1);
+    BuildChildren(doc.document_element(), parent, depth + 1, parent == nullptr);
   }
 
   CControlUI* BuildElement(pugi::xml_node node, int depth) {
