@@ -51,7 +51,7 @@ bool CResourceManager::LoadLanguage(const std::wstring& file) {
   return true;
 }
 
-void CResourceManager::ReloadText() { WindowRegistry::InvalidateAll(); }
+void CResourceManager::ReloadText() { WindowRegistry::RelayoutAll(); }
 
 std::wstring CResourceManager::GetText(const std::wstring& id) {
   Table& t = TheTable();
@@ -74,7 +74,7 @@ void CResourceManager::Clear() {
 
 void CResourceManager::SetTextLanguage(LANGID lang) {
   g_textLanguage = lang;
-  WindowRegistry::InvalidateAll();
+  WindowRegistry::RelayoutAll();
 }
 
 LANGID CResourceManager::GetTextLanguage() { return g_textLanguage; }

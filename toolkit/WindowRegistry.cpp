@@ -86,6 +86,14 @@ void WindowRegistry::InvalidateAll() {
   }
 }
 
+void WindowRegistry::RelayoutAll() {
+  for (HWND hwnd : All()) {
+    if (CWindowWnd* w = Lookup(hwnd)) {
+      if (CPaintManagerUI* pm = w->GetPaintManagerPtr()) pm->NeedUpdate();
+    }
+  }
+}
+
 void WindowRegistry::PaintDirty() {
   for (HWND hwnd : All()) {
     if (CWindowWnd* w = Lookup(hwnd)) w->PaintIfDirty();

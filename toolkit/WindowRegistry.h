@@ -22,6 +22,8 @@ class WindowRegistry {
   static HWND FromNativeId(std::uint32_t nativeId);
   static std::vector<HWND> All();
   static void InvalidateAll();
+  // Lays every window out again (texts changed size) and redraws it.
+  static void RelayoutAll();
   static void PaintDirty();
 };
 

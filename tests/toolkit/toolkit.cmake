@@ -9,5 +9,6 @@ orv_add_test(NAME toolkit_tests LABEL toolkit
     ${CMAKE_CURRENT_SOURCE_DIR}/NotifyTest.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/WindowTest.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/DrawingTest.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/ShowcaseTest.cpp
   LIBS orv_toolkit
   ENV SDL_VIDEODRIVER=offscreen ORV_SCREENSHOT_DIR=${CMAKE_CURRENT_BINARY_DIR}/screenshots)
