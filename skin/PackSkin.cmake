@@ -1,6 +1,8 @@
 # Packs the skin archive: every entry at the root, in a fixed order, with a fixed time stamp
 # and fixed permissions, so that the same inputs always give the same bytes.
-# Variables: SOURCE_DIR, IMAGE_DIR, STAGE_DIR, OUTPUT, LAYOUTS, IMAGES, LANGUAGES (lists).
+# Variables: SOURCE_DIR, IMAGE_DIR, STAGE_DIR, OUTPUT, ENTRY_LISTS (a file that sets the lists
+# LAYOUTS, IMAGES and LANGUAGES).
+include(${ENTRY_LISTS})
 find_program(ZIP_EXECUTABLE zip REQUIRED)
 find_program(TOUCH_EXECUTABLE touch REQUIRED)
 file(REMOVE_RECURSE ${STAGE_DIR})
