@@ -5,3 +5,6 @@ orv_add_test(NAME foundation_digest_tests LABEL foundation
 orv_add_test(NAME foundation_zip_tests LABEL foundation
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ZipTest.cpp
   LIBS orv_foundation)
+orv_add_test(NAME foundation_http_tests LABEL foundation
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/HttpClientTest.cpp
+  LIBS orv_foundation orv_testpeers)
