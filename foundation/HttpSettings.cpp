@@ -1,8 +1,19 @@
-// Settings of the HTTP client. Until the settings store is available: no proxy, no extra CA.
+// Settings of the HTTP client, read from the settings store at each request.
 #include "foundation/HttpSettings.h"
 
-#include <curl/curl.h>
+#include "foundation/ConfigStore.h"
+#include "foundation/HttpClient.h"
+#include "platform/Text.h"
 
-void ApplyConfiguredProxy(CURL* handle) { curl_easy_setopt(handle, CURLOPT_PROXY, ""); }
-std::string ConfiguredCaFile() { return {}; }
-std::string ProxyCheckUrl() { return "http://example.com/status.html"; }
+namespace {
+// Any page that answers "/status.html" over plain HTTP with 200 will do; sites set their own.
+constexpr wchar_t kDefaultCheckUrl[] = L"http://www.example.com/status.html";
+}  // namespace
+
+void ApplyConfiguredProxy(CURL* handle) { HttpClient::ApplyProxy(handle, &ConfigStore::Instance().proxy); }
+
+std::string ConfiguredCaFile() { return platform::WideToUtf8(ConfigStore::Instance().GetCenterCaFile()); }
+
+std::string ProxyCheckUrl() {
+  return platform::WideToUtf8(ConfigStore::Instance().ReadValue(L"ProxySetting", L"CheckUrl", kDefaultCheckUrl));
+}
