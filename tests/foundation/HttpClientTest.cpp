@@ -6,6 +6,8 @@
 #include "tests/peers/testserver/TestServer.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestSettings.h"
+#include "tests/peers/testserver/TestCa.h"
 
 using testpeer::Fault;
 using testpeer::TestServer;
@@ -17,6 +19,7 @@ namespace {
 
 class HttpClientTest : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() { testsupport::UseTemporaryModuleFolder(); }
   void SetUp() override { ASSERT_TRUE(server.Start()); }
   void TearDown() override {
     server.Stop();
@@ -200,4 +203,64 @@ TEST_F(HttpClientTest, IdleTimeoutSlidesWithData) {
   auto sent = server.Requests("/slow.bin");
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[1].Header("Range"), "bytes=50000-");
+}
+
+// HTTPS: the peer is verified on every request; a private CA is trusted once it is configured,
+// in addition to the system store, and a certificate from another CA is still refused.
+TEST(HttpClientTls, PrivateCaTrustedOnlyWhenConfigured) {
+  testsupport::UseTemporaryModuleFolder();
+  TempDir dir;
+  auto trusted = testpeer::TestCa::Create(dir.Path(), "trusted");
+  auto other = testpeer::TestCa::Create(dir.Path(), "other");
+  ASSERT_TRUE(trusted && other);
+  TestServer good(TestServer::Tls{trusted->serverCert, trusted->serverKey});
+  TestServer rogue(TestServer::Tls{other->serverCert, other->serverKey});
+  ASSERT_TRUE(good.Start());
+  ASSERT_TRUE(rogue.Start());
+  good.SetFile("/f", "secure");
+  rogue.SetFile("/f", "rogue");
+  HttpClient& client = HttpClient::Instance();
+  std::string out;
+
+  testsupport::SetSetting(L"ControlSetting", L"CenterCaFile", "");
+  EXPECT_FALSE(client.GetQuiet(good.Url("/f").c_str(), &out)) << "unknown CA accepted";
+  EXPECT_TRUE(good.Requests().empty());
+
+  testsupport::SetSetting(L"ControlSetting", L"CenterCaFile", trusted->caCert);
+  EXPECT_TRUE(client.GetQuiet(good.Url("/f").c_str(), &out));
+  EXPECT_EQ(out, "secure");
+  EXPECT_FALSE(client.GetQuiet(rogue.Url("/f").c_str(), &out)) << "a certificate of another CA";
+  EXPECT_TRUE(rogue.Requests().empty());
+  // The host name is checked too: a certificate of the trusted CA for another name is refused.
+  auto otherName = trusted->Issue("other-name", "DNS:other.test");
+  ASSERT_TRUE(otherName);
+  TestServer misnamed(TestServer::Tls{otherName->cert, otherName->key});
+  ASSERT_TRUE(misnamed.Start());
+  misnamed.SetFile("/f", "misnamed");
+  EXPECT_FALSE(client.GetQuiet(misnamed.Url("/f").c_str(), &out));
+  EXPECT_TRUE(misnamed.Requests().empty());
+  testsupport::SetSetting(L"ControlSetting", L"CenterCaFile", "");
+}
+
+// A request without proxy goes direct even when the environment names a proxy.
+TEST(HttpClientTls, NoProxyIgnoresEnvironment) {
+  testsupport::UseTemporaryModuleFolder();
+  TempDir dir;
+  auto ca = testpeer::TestCa::Create(dir.Path());
+  ASSERT_TRUE(ca);
+  TestServer server(TestServer::Tls{ca->serverCert, ca->serverKey});
+  ASSERT_TRUE(server.Start());
+  server.SetResponse("/api", 200, "direct");
+  testsupport::SetSetting(L"ControlSetting", L"CenterCaFile", ca->caCert);
+  const std::string dead = "http://127.0.0.1:" + std::to_string(testsupport::FreeLoopbackPort());
+  ::setenv("https_proxy", dead.c_str(), 1);
+  ::setenv("HTTPS_PROXY", dead.c_str(), 1);
+  ::setenv("all_proxy", dead.c_str(), 1);
+  std::string out;
+  EXPECT_TRUE(HttpClient::Instance().Post(server.Url("/api").c_str(), &out, false, "{}"));
+  EXPECT_EQ(out, "direct");
+  ::unsetenv("https_proxy");
+  ::unsetenv("HTTPS_PROXY");
+  ::unsetenv("all_proxy");
+  testsupport::SetSetting(L"ControlSetting", L"CenterCaFile", "");
 }
