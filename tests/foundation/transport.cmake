@@ -8,3 +8,6 @@ orv_add_test(NAME foundation_zip_tests LABEL foundation
 orv_add_test(NAME foundation_http_tests LABEL foundation
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/HttpClientTest.cpp
   LIBS orv_foundation orv_testpeers)
+orv_add_test(NAME foundation_proxy_tests LABEL foundation
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ProxyTest.cpp
+  LIBS orv_foundation orv_testpeers)

@@ -31,7 +31,7 @@ bool ProxyProcess::StartHttp(const std::filesystem::path& folder, const std::str
     {
       std::ofstream out(conf);
       out << "Port " << port_ << "\nListen 127.0.0.1\nTimeout 60\nMaxClients 50\n"
-          << "LogLevel Critical\nAllow 127.0.0.1\nDisableViaHeader Yes\n";
+          << "LogLevel Critical\nAllow 127.0.0.1\n";
       if (::geteuid() == 0) out << "User nobody\nGroup nogroup\n";
       if (!user.empty()) out << "BasicAuth " << user << " " << password << "\n";
     }
