@@ -46,9 +46,11 @@ bool HttpClient::DownloadAttempt(int attempt, const std::string& url, const std:
     *status = 0;
     return false;
   }
+  std::setvbuf(file, nullptr, _IOFBF, 1 << 20);  // large writes: fewer system calls
   downloadFile_ = file;
   http::DownloadFileSink sink{h, IdleTimeoutMs(), file, true};
   http::ProgressBridge bridge{progress, progressData};
+  curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 512L * 1024);
   curl_easy_setopt(h, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(offset));
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &http::WriteToFileCallback);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);

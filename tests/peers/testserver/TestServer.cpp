@@ -149,7 +149,7 @@ void TestServer::Handle(const httplib::Request& req, httplib::Response& res) {
   }
   const bool isFileMethod = req.method == "GET" || req.method == "HEAD";
   if (file && isFileMethod) {
-    ServeFile(*file, fault, res);
+    ServeFile(file, fault, res);
     if (fault.partialToPlain && req.ranges.empty()) res.status = 206;
     return;
   }
@@ -162,15 +162,18 @@ void TestServer::Handle(const httplib::Request& req, httplib::Response& res) {
   res.set_content("no such path", "text/plain");
 }
 
-void TestServer::ServeFile(const std::string& original, const Fault& fault, httplib::Response& res) {
-  auto bytes = std::make_shared<std::string>(original);
+void TestServer::ServeFile(std::shared_ptr<const std::string> original, const Fault& fault,
+                           httplib::Response& res) {
+  std::shared_ptr<const std::string> bytes = std::move(original);
   if (fault.wrongBytes) {
-    for (auto& c : *bytes) c = static_cast<char>(c ^ 0x5A);
+    auto changed = std::make_shared<std::string>(*bytes);
+    for (auto& c : *changed) c = static_cast<char>(c ^ 0x5A);
+    bytes = std::move(changed);
   }
   auto stopping = stopping_;
   auto sent = std::make_shared<long>(0);
   auto provide = [bytes, fault, stopping, sent](size_t offset, size_t length, httplib::DataSink& sink) {
-    size_t chunk = std::min<size_t>(length, 16384);
+    size_t chunk = std::min<size_t>(length, 262144);
     if (fault.cutAfter >= 0 && *sent + static_cast<long>(chunk) > fault.cutAfter) {
       chunk = static_cast<size_t>(fault.cutAfter - *sent);
     }

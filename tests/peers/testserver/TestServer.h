@@ -85,7 +85,7 @@ class TestServer {
  private:
   void Handle(const httplib::Request& req, httplib::Response& res);
   std::optional<Fault> TakeFault(const std::string& path);
-  void ServeFile(const std::string& bytes, const Fault& fault, httplib::Response& res);
+  void ServeFile(std::shared_ptr<const std::string> bytes, const Fault& fault, httplib::Response& res);
 
   std::optional<Tls> tls_;
   std::unique_ptr<httplib::Server> server_;
