@@ -12,12 +12,13 @@
 namespace testsupport {
 
 inline const TempDir& UseTemporaryModuleFolder() {
-  static TempDir* folder = [] {
-    auto* dir = new TempDir();  // kept to the end of the process
-    platform::SetModuleFileNameForTesting(dir->Wide("orv-test-program"));
-    return dir;
+  static TempDir folder;  // removed at process exit
+  static const bool pointed = [] {
+    platform::SetModuleFileNameForTesting(folder.Wide("orv-test-program"));
+    return true;
   }();
-  return *folder;
+  (void)pointed;
+  return folder;
 }
 
 // Sets one key of the process's settings store.
