@@ -77,7 +77,7 @@ std::string RenderC(const Spec& s, char conv, const char* lenmod, T value) {
   return big;
 }
 
-// Pads a rendered text (counted in characters) to the spec's width.
+// Pads a rendered text (counted in characters) to the conversion's width.
 template <typename Str>
 void Pad(Str& text, const Spec& s) {
   if (s.width < 0 || text.size() >= static_cast<size_t>(s.width)) return;

@@ -2,12 +2,14 @@
 #include "foundation/Logger.h"
 
 #include <fcntl.h>
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <mutex>
 
 #include "platform/Clock.h"
+#include "platform/Diag.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
 
@@ -51,7 +53,9 @@ int OpenLocked(LogState& s, const std::wstring& path) {
   s.path = path;
   if (path.empty()) return 0;
   const std::string native = platform::WideToUtf8(path);
-  int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  // O_APPEND: every line lands at the current end, also after the 10 MiB cut or an outside
+  // truncation, never at a stale offset that would leave a hole.
+  int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0) {
     // The log cannot report its own failure anywhere but the debug stream.
     const std::string msg = platform::WideToUtf8(L"创建日志文件失败!") + "\n";
@@ -66,6 +70,12 @@ int OpenLocked(LogState& s, const std::wstring& path) {
   s.file = fd;
   return 1;
 }
+
+// The platform layer reports through this sink (platform/Diag.h); installed before main.
+void LogFromPlatform(int level, const std::wstring& message) {
+  Logger::WriteLine(static_cast<LogLevel>(level), message);
+}
+[[maybe_unused]] const bool g_platformSinkInstalled = (platform::SetDiagSink(&LogFromPlatform), true);
 
 }  // namespace
 
@@ -111,7 +121,7 @@ int Logger::WriteLine(LogLevel level, const std::wstring& message) {
   }
   if (s.file < 0) return 0;
   if (FileSize(s.file) > kTrimWhileRunningBytes) {
-    if (ftruncate(s.file, 2) == 0) lseek(s.file, 0, SEEK_END);
+    if (ftruncate(s.file, 2) != 0) { /* best effort, as on opening */ }
   }
   const platform::LocalTime t = platform::GetLocalTime();
   const std::wstring header =

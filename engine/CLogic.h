@@ -1,0 +1,83 @@
+// The update engine: one per work dialog. Holds the work list, runs one task at a time on its
+// own thread and reports every step to its owner through ILogicCallBack::OnLogicEvent.
+//
+// Threads: the owner (user-interface thread) creates the engine, calls StartTask, sets `cancel`
+// and reads `busy`, the items and the progress pair; one task thread at a time runs the task
+// bodies. IsCancel and OnProgress may be called from any thread. The work list carries no lock:
+// the owner reads it while the task thread waits inside an event, or while no task runs.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "engine/DataItem.h"
+#include "engine/EngineTypes.h"
+#include "engine/PatchEntry.h"
+#include "foundation/Callbacks.h"
+
+class CLogic : public ICtrlCallBack, public IDownloadCallBack {
+ public:
+  explicit CLogic(ILogicCallBack* owner);
+  // Waits for the running task, so no task outlives its engine.
+  ~CLogic();
+  CLogic(const CLogic&) = delete;
+  CLogic& operator=(const CLogic&) = delete;
+
+  bool IsCancel() override;
+  void OnProgress(int64_t total, int64_t done) override;
+
+  // Clears the cancel flag and runs the task on the engine's task thread. A task started while
+  // the previous one is still finishing waits for it before its body runs. Owner's thread.
+  void StartTask(int taskType);
+  // The thread body: runs the task of `taskType`; returns at once for a null engine or a type
+  // outside 0..5.
+  static void TaskThread(CLogic* engine, int taskType);
+
+  // Task bodies (task thread).
+  void SyncVersions();
+  void SyncExperienceData();
+  void CheckUpdate();
+  void DownloadData();
+  void PrepareUpdateData();
+  void UpdateData();
+
+  // Sync task helpers.
+  std::string GetUpdatePlatVersion();
+  static bool GetUserExperiencePlanFlag();
+  // The consume query of the experience-data pull (replaces `out`).
+  static void BuildConsumeQuery(int32_t count, int32_t consumeOption, std::string& out);
+
+  std::vector<DataItem> items;
+  std::map<std::string, PatchEntry> patchMap;
+  std::vector<std::pair<std::string, PatchEntry>> patchList;
+  std::map<std::string, bool> patchKbids;
+  std::atomic<bool> cancel{false};
+  std::atomic<int64_t> progressTotal{0};
+  std::atomic<int64_t> progressDone{0};
+  std::atomic<bool> busy{false};
+  ILogicCallBack* sink = nullptr;
+  std::string platformVersion;
+  std::set<std::string> notifyKbids;
+  bool firstPull = true;
+  std::string interfaceVersion;
+
+  // Sends one event when a sink is set (task thread).
+  void SendEvent(int code, uintptr_t param);
+
+ private:
+  // Sizing row kept from the first probe of this engine (experience-data pull).
+  friend class ExperiencePull;
+  int32_t pullCount = 0;
+  int32_t pullRequestsPerWorker = 0;
+
+  void RunStubTask(int lastEvent);
+  void SendStartFailure(int taskType);
+
+  std::thread taskThread;
+};

@@ -1,0 +1,95 @@
+// SAX scan of a data file with constant memory.
+#include "engine/ExperienceFileScan.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "engine/Json.h"
+#include "platform/Text.h"
+#include <rapidjson/filereadstream.h>
+#include <rapidjson/reader.h>
+
+namespace {
+
+struct ShapeHandler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ShapeHandler> {
+  int depth = 0;
+  bool rootObject = false;
+  bool keyIsTarget = false;
+  bool inTarget = false;
+  bool found = false;
+  uint64_t rootMembers = 0;
+  uint64_t entries = 0;
+
+  // Every value start passes here before nesting changes.
+  void Value() {
+    if (inTarget && depth == 2) ++entries;
+  }
+  bool Default() {
+    Value();
+    keyIsTarget = false;
+    return true;
+  }
+  bool StartObject() {
+    if (depth == 0) rootObject = true;
+    Value();
+    keyIsTarget = false;
+    ++depth;
+    return true;
+  }
+  bool EndObject(rapidjson::SizeType) {
+    --depth;
+    return true;
+  }
+  bool StartArray() {
+    Value();
+    if (depth == 1 && keyIsTarget && !found) {
+      found = true;
+      inTarget = true;
+    }
+    keyIsTarget = false;
+    ++depth;
+    return true;
+  }
+  bool EndArray(rapidjson::SizeType) {
+    --depth;
+    if (depth == 1) inTarget = false;
+    return true;
+  }
+  bool Key(const char* str, rapidjson::SizeType length, bool) {
+    if (depth == 1) {
+      ++rootMembers;
+      keyIsTarget = length == 24 && std::memcmp(str, "experience_improved_data", 24) == 0;
+    }
+    return true;
+  }
+};
+
+bool EndsWithArrayClose(std::FILE* f, uint64_t size) {
+  if (size < 2 || std::fseek(f, -2, SEEK_END) != 0) return false;
+  char tail[2];
+  return std::fread(tail, 1, 2, f) == 2 && tail[0] == ']' && tail[1] == '}';
+}
+
+}  // namespace
+
+ExperienceFileShape ScanExperienceFile(const std::wstring& path) {
+  ExperienceFileShape shape;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(platform::WideToUtf8(path).c_str(), "rb"),
+                                                     &std::fclose);
+  if (!f) return shape;
+  char buffer[65536];
+  rapidjson::FileReadStream stream(f.get(), buffer, sizeof(buffer));
+  ShapeHandler handler;
+  rapidjson::Reader reader;
+  const bool parsed = !reader.Parse(stream, handler).IsError();
+  shape.valid = parsed && handler.rootObject && handler.found;
+  if (!shape.valid) return shape;
+  shape.entries = handler.entries;
+  if (std::fseek(f.get(), 0, SEEK_END) == 0) {
+    const long end = std::ftell(f.get());
+    shape.size = end > 0 ? static_cast<uint64_t>(end) : 0;
+  }
+  shape.spliceable = handler.rootMembers == 1 && EndsWithArrayClose(f.get(), shape.size);
+  return shape;
+}

@@ -1,0 +1,181 @@
+// Experience-data files: names, creation, format check, sizes, appending.
+#include "engine/ExperienceFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "engine/ExperienceFileScan.h"
+#include "engine/FileReplace.h"
+#include "engine/Json.h"
+#include "foundation/Logger.h"
+#include "platform/Text.h"
+
+namespace {
+
+constexpr std::wstring_view kPrefix = L"experience_improved_data-";
+constexpr std::wstring_view kSuffix = L".json";
+constexpr int kMaxNameTries = 100000;  // bound on the search for a free file number
+
+std::wstring BaseName(const std::wstring& path) {
+  const size_t slash = path.rfind(L'/');
+  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+// Creates the file only when it does not exist; 1 created, 0 exists, -1 other failure.
+int CreateExclusive(const std::wstring& path) {
+  const std::string native = platform::WideToUtf8(path);
+  int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return errno == EEXIST ? 0 : -1;
+  const bool ok = WriteAllTo(fd, kEmptyExperienceDocument.data(), kEmptyExperienceDocument.size());
+  ::close(fd);
+  if (!ok) ::unlink(native.c_str());
+  return ok ? 1 : -1;
+}
+
+}  // namespace
+
+std::wstring ExperienceFileName(uint64_t number) {
+  return std::wstring(kPrefix) + std::to_wstring(number) + std::wstring(kSuffix);
+}
+
+int64_t ExperienceFileNumber(std::wstring_view name) {
+  if (name.size() <= kPrefix.size() + kSuffix.size() || name.substr(0, kPrefix.size()) != kPrefix ||
+      name.substr(name.size() - kSuffix.size()) != kSuffix) {
+    return -1;
+  }
+  const std::wstring_view digits = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+  if (digits.size() > 18 || (digits.size() > 1 && digits[0] == L'0')) return -1;
+  int64_t n = 0;
+  for (wchar_t c : digits) {
+    if (c < L'0' || c > L'9') return -1;
+    n = n * 10 + (c - L'0');
+  }
+  return n;
+}
+
+void SortExperienceFiles(std::vector<std::wstring>& paths) {
+  std::stable_sort(paths.begin(), paths.end(), [](const std::wstring& a, const std::wstring& b) {
+    const int64_t na = ExperienceFileNumber(BaseName(a));
+    const int64_t nb = ExperienceFileNumber(BaseName(b));
+    if ((na < 0) != (nb < 0)) return na >= 0;  // data files first
+    if (na >= 0 && na != nb) return na < nb;
+    return a < b;
+  });
+}
+
+void CreateExperienceDataFile(std::vector<std::wstring>& files, const std::wstring& folder) {
+  for (int i = 0; i < kMaxNameTries; ++i) {
+    const std::wstring path = folder + ExperienceFileName(files.size() + static_cast<uint64_t>(i));
+    const int result = CreateExclusive(path);
+    if (result == 1) {
+      files.push_back(path);
+      return;
+    }
+    if (result < 0) {
+      Logger::Write(LogLevel::Error, L"cannot create experience data file [%s]: %s", path,
+                    platform::Utf8ToWide(std::strerror(errno)));
+      return;
+    }
+  }
+}
+
+bool IsValidExperienceFile(const std::wstring& path) { return ScanExperienceFile(path).valid; }
+
+void CheckExperienceFiles(const std::vector<std::wstring>& paths) {
+  for (const auto& path : paths) {
+    // A temporary file left by an interrupted rewrite is a copy, never data of its own.
+    const bool leftover = BaseName(path).find(L".tmp-") != std::wstring::npos;
+    if (!leftover && IsValidExperienceFile(path)) continue;
+    Logger::Write(LogLevel::Trace, L"[%s]  format exists error , delete it", path);
+    ::unlink(platform::WideToUtf8(path).c_str());
+  }
+}
+
+int64_t ExperienceFileSize(const std::wstring& path) {
+  struct stat st {};
+  if (::stat(platform::WideToUtf8(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  return static_cast<int64_t>(st.st_size);
+}
+
+int64_t ExperienceFilesSize(const std::vector<std::wstring>& paths) {
+  int64_t sum = 0;
+  for (const auto& p : paths) sum += ExperienceFileSize(p);
+  return sum;
+}
+
+std::string ExperienceEntryJson(const ExperienceEntry& e) {
+  rapidjson::StringBuffer buffer;
+  rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
+  w.StartObject();
+  w.Key("partition");
+  w.Int(e.partition);
+  w.Key("offset");
+  w.Int(e.offset);
+  w.Key("msgPack");
+  w.String(e.message.data(), static_cast<rapidjson::SizeType>(e.message.size()));
+  w.EndObject();
+  return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+namespace {
+
+// Fast path: copy everything before the final "]}", then the new entries and "]}".
+bool SpliceEntries(const std::wstring& path, const ExperienceFileShape& shape,
+                   const std::vector<ExperienceEntry>& entries) {
+  return ReplaceFileStreaming(path, [&](int fd) {
+    if (!CopyPrefixTo(fd, path, shape.size - 2)) return false;
+    std::string tail;
+    bool first = shape.entries == 0;
+    for (const auto& e : entries) {
+      if (!first) tail += ',';
+      first = false;
+      tail += ExperienceEntryJson(e);
+      if (tail.size() >= (1u << 20)) {
+        if (!WriteAllTo(fd, tail.data(), tail.size())) return false;
+        tail.clear();
+      }
+    }
+    tail += "]}";
+    return WriteAllTo(fd, tail.data(), tail.size());
+  });
+}
+
+// Any other valid layout: read the document, append, write it back compactly.
+bool RewriteWithEntries(const std::wstring& path, const std::vector<ExperienceEntry>& entries) {
+  std::ifstream in(platform::WideToUtf8(path), std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  rapidjson::Document doc;
+  if (!json::Parse(text.str(), doc)) return false;
+  auto it = doc.FindMember("experience_improved_data");
+  if (!doc.IsObject() || it == doc.MemberEnd() || !it->value.IsArray()) return false;
+  auto& alloc = doc.GetAllocator();
+  for (const auto& e : entries) {
+    rapidjson::Value entry(rapidjson::kObjectType);
+    entry.AddMember("partition", e.partition, alloc);
+    entry.AddMember("offset", e.offset, alloc);
+    entry.AddMember("msgPack", rapidjson::Value(e.message.data(), static_cast<rapidjson::SizeType>(e.message.size()), alloc), alloc);
+    it->value.PushBack(entry, alloc);
+  }
+  const std::string out = json::Write(doc);
+  return ReplaceFileStreaming(path, [&](int fd) { return WriteAllTo(fd, out.data(), out.size()); });
+}
+
+}  // namespace
+
+bool AppendExperienceEntries(const std::wstring& path, const std::vector<ExperienceEntry>& entries) {
+  const ExperienceFileShape shape = ScanExperienceFile(path);
+  if (!shape.valid) {
+    Logger::Write(LogLevel::Error, L"experience data file [%s] is not valid; entries not stored", path);
+    return false;
+  }
+  if (entries.empty()) return true;
+  return shape.spliceable ? SpliceEntries(path, shape, entries) : RewriteWithEntries(path, entries);
+}

@@ -1,0 +1,53 @@
+// The asset's experience-data files: names, creation, the format check, sizes and appending
+// entries. A data file is the compact JSON {"experience_improved_data":[entry,...]} with each
+// entry {"partition":p,"offset":o,"msgPack":"message"}. Every rewrite goes to a temporary file
+// in the same folder that is renamed over the old one, so a crash never leaves a torn file.
+// Task thread only (one task of one engine touches a folder at a time).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr uint64_t kExperienceFileFullBytes = 52428800;  // a data file counts as full
+inline constexpr std::string_view kEmptyExperienceDocument = "{\"experience_improved_data\":[]}";
+inline constexpr const wchar_t* kExperienceFolderName = L"experience_improved_data";
+
+struct ExperienceEntry {
+  int32_t partition = 0;
+  int32_t offset = 0;
+  std::string message;
+};
+
+// "experience_improved_data-<n>.json".
+std::wstring ExperienceFileName(uint64_t number);
+// The number of a data file name, or -1 for any other name.
+int64_t ExperienceFileNumber(std::wstring_view fileName);
+
+// Sorts paths so data files come in numeric order (file 2 before file 10); other names follow,
+// by name.
+void SortExperienceFiles(std::vector<std::wstring>& paths);
+
+// Creates the next data file in `folder` (ending in '/') holding the empty document and appends
+// its path to `files`. Its number is files.size(), or the next free number when that name is
+// taken (an existing file is never written into). Nothing changes when it cannot be created.
+void CreateExperienceDataFile(std::vector<std::wstring>& files, const std::wstring& folder);
+
+// Whether the file is a valid data file (whole text JSON, root object with an array member
+// "experience_improved_data"); read as a stream, so memory does not grow with the file.
+bool IsValidExperienceFile(const std::wstring& path);
+
+// The format check: every listed file that is not valid is logged and deleted.
+void CheckExperienceFiles(const std::vector<std::wstring>& paths);
+
+// Size of one file (0 when it cannot be read) and the sum over a list.
+int64_t ExperienceFileSize(const std::wstring& path);
+int64_t ExperienceFilesSize(const std::vector<std::wstring>& paths);
+
+// Appends entries to the array of a valid data file, in the given order, replacing the file
+// atomically. False (file unchanged) when the file is not valid or cannot be rewritten.
+bool AppendExperienceEntries(const std::wstring& path, const std::vector<ExperienceEntry>& entries);
+
+// The compact text of one entry.
+std::string ExperienceEntryJson(const ExperienceEntry& entry);

@@ -1,0 +1,43 @@
+// The engine's one way into RapidJSON. Every read checks the value's type before it is used, so
+// a reply of the wrong shape is a failed reply, never an abort; RapidJSON's own assertion is
+// turned off here (it must be defined before any RapidJSON header), and no code path relies on it.
+// Pure functions; any thread.
+#pragma once
+
+#ifndef RAPIDJSON_ASSERT
+#define RAPIDJSON_ASSERT(x) ((void)0)
+#endif
+#ifndef RAPIDJSON_HAS_STDSTRING
+#define RAPIDJSON_HAS_STDSTRING 1
+#endif
+
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace json {
+
+// Parses the whole text (nothing but white space after the root); false when it is not JSON.
+bool Parse(std::string_view text, rapidjson::Document& doc);
+
+// Member `name` of `v`, or null when `v` is not an object or has no such member.
+const rapidjson::Value* Member(const rapidjson::Value& v, const char* name);
+// The member when it has the asked type, else null.
+const rapidjson::Value* ObjectMember(const rapidjson::Value& v, const char* name);
+const rapidjson::Value* ArrayMember(const rapidjson::Value& v, const char* name);
+// The text of a string member, or nothing when missing or not a string.
+std::optional<std::string> StringMember(const rapidjson::Value& v, const char* name);
+// The value as a 32-bit signed integer, or nothing (not an integer, or out of range).
+std::optional<int32_t> AsInt32(const rapidjson::Value& v);
+// The value as text when it is a string.
+std::optional<std::string> AsString(const rapidjson::Value& v);
+
+// The compact text of a value.
+std::string Write(const rapidjson::Value& v);
+
+}  // namespace json

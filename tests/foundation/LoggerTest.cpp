@@ -1,0 +1,139 @@
+// The log: exact bytes, level names, threshold, the 2 MiB and 10 MiB size rules,
+// a file that cannot be opened, whole lines from many threads, platform diagnostics.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "foundation/Logger.h"
+#include "platform/Clock.h"
+#include "platform/Diag.h"
+#include "platform/Process.h"
+#include "tests/platform/TempDir.h"
+
+namespace {
+
+class LoggerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetModuleFileNameForTesting(dir_.wfile("OrvOfflineUpd"));
+    platform::SetClockForTesting([] {
+      platform::LocalTime t;
+      t.year = 2026, t.month = 3, t.day = 5, t.hour = 7, t.minute = 8, t.second = 9;
+      return t;
+    });
+    Logger::ResetForTesting();
+    Logger::SetMaxLevel(2);
+  }
+  void TearDown() override {
+    Logger::ResetForTesting();
+    Logger::SetMaxLevel(2);
+    platform::SetClockForTesting({});
+    platform::SetModuleFileNameForTesting(L"");
+  }
+  std::string logFile() const { return dir_.file("OrvOfflineUpd.log"); }
+  // The exact bytes of one line written by this thread.
+  static std::string Line(const std::wstring& level, const std::wstring& message) {
+    const std::wstring ids = L"[" + std::to_wstring(platform::CurrentProcessId()) + L"-" +
+                             std::to_wstring(platform::CurrentThreadId()) + L"]";
+    return platform::WideToUtf16Le(L"2026-03-05 07:08:09 " + ids + L" [" + level + L"] " + message + L"\r\n");
+  }
+
+  TempDir dir_;
+};
+
+const std::string kBom("\xFF\xFE", 2);
+
+}  // namespace
+
+TEST_F(LoggerTest, ExactBytesOfALine) {
+  EXPECT_EQ(Logger::Write(LogLevel::Error, L"文件：%s %d", L"a😀", 42), 1);
+  EXPECT_EQ(Logger::WriteA(LogLevel::Warning, "n=%d %s", 5, "é"), 1);
+  EXPECT_EQ(Logger::Write(-1, L"odd"), 1);
+  const std::string want =
+      kBom + Line(L"Error", L"文件：a😀 42") + Line(L"Warning", L"n=5 é") + Line(L"Unknown", L"odd");
+  EXPECT_EQ(ReadBytes(logFile()), want);
+  EXPECT_NE(want.find(std::string("\x3D\xD8\x00\xDE", 4)), std::string::npos);  // U+1F600 as a surrogate pair
+  EXPECT_EQ(Logger::Path(), dir_.wfile("OrvOfflineUpd.log"));
+  EXPECT_EQ(FileMode(logFile()), 0600u);
+}
+
+TEST_F(LoggerTest, LevelNames) {
+  const std::pair<int, const wchar_t*> cases[] = {
+      {0, L"Error"}, {1, L"Warning"}, {2, L"Trace"}, {3, L"Debug"}, {4, L"Unknown"}, {-1, L"Unknown"}};
+  for (const auto& [level, name] : cases) EXPECT_EQ(Logger::LevelName(level), name);
+}
+
+TEST_F(LoggerTest, ThresholdDropsWithoutCreatingTheFile) {
+  EXPECT_EQ(Logger::Write(LogLevel::Debug, L"dropped"), 1);
+  EXPECT_FALSE(Exists(logFile()));
+  EXPECT_EQ(Logger::Write(LogLevel::Trace, L"kept"), 1);
+  EXPECT_EQ(ReadBytes(logFile()), kBom + Line(L"Trace", L"kept"));
+  Logger::SetMaxLevel(0);
+  EXPECT_EQ(Logger::Write(LogLevel::Warning, L"dropped"), 1);
+  Logger::SetMaxLevel(3);
+  EXPECT_EQ(Logger::Write(LogLevel::Debug, L"now"), 1);
+  EXPECT_EQ(ReadBytes(logFile()), kBom + Line(L"Trace", L"kept") + Line(L"Debug", L"now"));
+}
+
+TEST_F(LoggerTest, OverTwoMiBIsEmptiedWhenOpened) {
+  WriteBytes(logFile(), std::string(2097153, 'x'));
+  Logger::Write(LogLevel::Error, L"fresh");
+  EXPECT_EQ(ReadBytes(logFile()), kBom + Line(L"Error", L"fresh"));
+
+  Logger::ResetForTesting();
+  const std::string exact(2097152, 'y');
+  WriteBytes(logFile(), exact);
+  Logger::Write(LogLevel::Error, L"appended");
+  EXPECT_EQ(ReadBytes(logFile()), exact + Line(L"Error", L"appended"));
+}
+
+TEST_F(LoggerTest, OverTenMiBWhileRunningIsCutToTheBom) {
+  Logger::Write(LogLevel::Error, L"first");
+  std::filesystem::resize_file(logFile(), 10485760);  // exactly 10 MiB: kept
+  Logger::Write(LogLevel::Error, L"second");
+  EXPECT_EQ(std::filesystem::file_size(logFile()), 10485760u + Line(L"Error", L"second").size());
+  std::filesystem::resize_file(logFile(), 10485761);
+  Logger::Write(LogLevel::Error, L"third");
+  EXPECT_EQ(ReadBytes(logFile()), kBom + Line(L"Error", L"third"));
+}
+
+TEST_F(LoggerTest, AFileThatCannotBeOpenedKeepsTheLogSilent) {
+  std::filesystem::create_directory(logFile());
+  EXPECT_EQ(Logger::Write(LogLevel::Error, L"lost"), 0);
+  std::filesystem::remove(logFile());
+  EXPECT_EQ(Logger::Write(LogLevel::Error, L"lost again"), 0);  // never retried
+  EXPECT_FALSE(Exists(logFile()));
+  EXPECT_EQ(Logger::OpenFile(L""), 0);
+  EXPECT_EQ(Logger::OpenFile(dir_.wfile("other.log")), 1);
+  EXPECT_EQ(Logger::Write(LogLevel::Error, L"found"), 1);
+  EXPECT_EQ(ReadBytes(dir_.file("other.log")), kBom + Line(L"Error", L"found"));
+}
+
+TEST_F(LoggerTest, LinesFromManyThreadsStayWhole) {
+  const int kThreads = 8, kLines = 300;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([t] {
+      for (int i = 0; i < kLines; ++i) Logger::Write(LogLevel::Error, L"thread %d line %d end", t, i);
+    });
+  for (auto& th : threads) th.join();
+  const std::wstring text = platform::Utf16LeToWide(ReadBytes(logFile()).substr(2));
+  size_t count = 0, start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find(L"\r\n", start);
+    ASSERT_NE(end, std::wstring::npos);
+    const std::wstring line = text.substr(start, end - start);
+    EXPECT_EQ(line.rfind(L"2026-03-05 07:08:09 [", 0), 0u) << platform::WideToUtf8(line);
+    EXPECT_EQ(line.substr(line.size() - 4), L" end");
+    ++count;
+    start = end + 2;
+  }
+  EXPECT_EQ(count, static_cast<size_t>(kThreads * kLines));
+}
+
+TEST_F(LoggerTest, PlatformDiagnosticsReachTheLog) {
+  platform::Diag(platform::kDiagError, L"from the platform");
+  platform::Diag(platform::kDiagDebug, L"below the threshold");
+  EXPECT_EQ(ReadBytes(logFile()), kBom + Line(L"Error", L"from the platform"));
+}

@@ -1,0 +1,3 @@
+orv_add_test(NAME foundation_config_tests LABEL foundation
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ConfigStoreTest.cpp ${CMAKE_CURRENT_SOURCE_DIR}/PatchFilterTest.cpp
+  LIBS orv_foundation)

@@ -1,0 +1,86 @@
+// Reading the standalone emulator's data file.
+#include "tests/peers/center/CenterDataFile.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "tests/peers/center/CenterJson.h"
+
+namespace peers {
+namespace {
+
+std::string Str(const rapidjson::Value& o, const char* name) {
+  return (o.IsObject() && o.HasMember(name) && o[name].IsString()) ? o[name].GetString() : std::string();
+}
+
+bool LoadProducts(const rapidjson::Value& list, CenterState& state) {
+  if (!list.IsArray()) return false;
+  std::vector<CenterProduct> products;
+  for (const auto& p : list.GetArray()) {
+    products.push_back({Str(p, "id"), Str(p, "base_version"), Str(p, "channel_id"), std::nullopt});
+  }
+  state.SetProducts(std::move(products));
+  return true;
+}
+
+bool LoadOrgs(const rapidjson::Value& list, CenterState& state) {
+  if (!list.IsArray()) return false;
+  std::vector<std::pair<std::string, std::vector<CenterAsset>>> orgs;
+  for (const auto& o : list.GetArray()) {
+    std::vector<CenterAsset> assets;
+    if (o.IsObject() && o.HasMember("assets") && o["assets"].IsArray()) {
+      for (const auto& a : o["assets"].GetArray()) assets.push_back({Str(a, "oid"), Str(a, "id")});
+    }
+    orgs.emplace_back(Str(o, "id"), std::move(assets));
+  }
+  state.SetOrganisations(std::move(orgs));
+  return true;
+}
+
+bool LoadPartitions(const rapidjson::Value& list, CenterState& state) {
+  if (!list.IsArray()) return false;
+  for (const auto& p : list.GetArray()) {
+    if (!p.IsObject() || !p.HasMember("partition") || !p["partition"].IsInt()) return false;
+    const int32_t number = p["partition"].GetInt();
+    const int64_t first = (p.HasMember("first_offset") && p["first_offset"].IsInt64()) ? p["first_offset"].GetInt64() : 0;
+    if (p.HasMember("generate") && p["generate"].IsObject()) {
+      const auto& g = p["generate"];
+      if (!g.HasMember("count") || !g["count"].IsInt64() || !g.HasMember("size") || !g["size"].IsUint()) return false;
+      state.AddGeneratedMessages(number, first, g["count"].GetInt64(), g["size"].GetUint());
+    } else if (p.HasMember("messages") && p["messages"].IsArray()) {
+      std::vector<std::string> messages;
+      for (const auto& m : p["messages"].GetArray()) {
+        if (m.IsString()) messages.emplace_back(m.GetString(), m.GetStringLength());
+      }
+      state.AddMessages(number, first, std::move(messages));
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool LoadCenterDataFile(const std::string& path, CenterState& state, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot open " + path;
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  rapidjson::Document doc;
+  doc.Parse(text.str().c_str());
+  if (doc.HasParseError() || !doc.IsObject()) {
+    error = "not a JSON object: " + path;
+    return false;
+  }
+  if (doc.HasMember("platform_version") && doc["platform_version"].IsString())
+    state.SetPlatformVersion(doc["platform_version"].GetString());
+  if (doc.HasMember("plan_flag") && doc["plan_flag"].IsBool()) state.SetPlanFlag(doc["plan_flag"].GetBool());
+  if (doc.HasMember("products") && !LoadProducts(doc["products"], state)) error = "bad \"products\"";
+  if (doc.HasMember("orgs") && !LoadOrgs(doc["orgs"], state)) error = "bad \"orgs\"";
+  if (doc.HasMember("partitions") && !LoadPartitions(doc["partitions"], state)) error = "bad \"partitions\"";
+  return error.empty();
+}
+
+}  // namespace peers

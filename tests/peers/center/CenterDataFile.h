@@ -1,0 +1,20 @@
+// Loads an emulated center's state from a JSON data file, for the standalone program:
+// {"platform_version":"3.0.0",
+//  "products":[{"id":"norwen_win_client","base_version":"1.0","channel_id":"norwen_win_client"}],
+//  "plan_flag":true,
+//  "orgs":[{"id":"org1","assets":[{"oid":"org1","id":"asset1"}]}],
+//  "partitions":[{"partition":0,"first_offset":0,"messages":["{...}"]},
+//                {"partition":1,"first_offset":0,"generate":{"count":1024,"size":1048576}}]}
+// Every member is optional.
+#pragma once
+
+#include <string>
+
+#include "tests/peers/center/CenterState.h"
+
+namespace peers {
+
+// False (with the reason in `error`) when the file cannot be read or has the wrong shape.
+bool LoadCenterDataFile(const std::string& path, CenterState& state, std::string& error);
+
+}  // namespace peers
