@@ -7,7 +7,7 @@
 #include "foundation/FileVersion.h"
 #include "foundation/Logger.h"
 #include "foundation/PathUtil.h"
-#include "platform/UiLanguage.h"
+#include "platform/Locale.h"
 #include "ui/SelfUpdateFlag.h"
 #include "ui/WorkDlgRunner.h"
 

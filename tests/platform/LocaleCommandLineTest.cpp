@@ -1,12 +1,25 @@
-// Which locale variable decides the UI language, and the command line stand-in.
+// UI language from the locale environment, and the command line stand-in.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
 
 #include "platform/CommandLine.h"
-#include "platform/UiLanguage.h"
+#include "platform/Locale.h"
 
 using namespace platform;
+
+TEST(Locale, MapsLocaleNamesToLanguageIds) {
+  struct Case {
+    const char* locale;
+    uint16_t id;
+  } cases[] = {
+      {"zh_CN.UTF-8", 2052}, {"zh_SG", 2052},      {"zh_TW.UTF-8", 1028}, {"zh_HK", 1028},
+      {"zh_MO.Big5", 1028},  {"zh", 0},            {"en_US.UTF-8", 1033}, {"en_GB@euro", 1033},
+      {"en", 1033},          {"C", 1033},          {"POSIX", 1033},       {"C.UTF-8", 1033},
+      {"ja_JP.UTF-8", 1041}, {"de_DE", 1031},      {"xx_YY", 0},          {"", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LanguageIdFromLocale(c.locale), c.id) << c.locale;
+}
 
 TEST(Locale, EnvironmentOrderIsLcAllThenLcMessagesThenLang) {
   setenv("LC_ALL", "zh_TW.UTF-8", 1);
@@ -16,12 +29,10 @@ TEST(Locale, EnvironmentOrderIsLcAllThenLcMessagesThenLang) {
   setenv("LC_ALL", "", 1);  // empty counts as not set
   EXPECT_EQ(GetUserDefaultUILanguage(), 2052);
   unsetenv("LC_MESSAGES");
-  EXPECT_EQ(GetUserDefaultUILanguage(), 0);  // ja: no language of the tool
+  EXPECT_EQ(GetUserDefaultUILanguage(), 1041);
   unsetenv("LC_ALL");
-  setenv("LANG", "en_US.UTF-8", 1);
-  EXPECT_EQ(GetUserDefaultUILanguage(), 1033);
   unsetenv("LANG");
-  EXPECT_EQ(GetUserDefaultUILanguage(), 0);
+  EXPECT_EQ(GetUserDefaultUILanguage(), 1033);
 }
 
 TEST(CommandLine, DefaultsToProcessArgumentsAndCanBeReplaced) {
