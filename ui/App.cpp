@@ -3,7 +3,6 @@
 
 #include <curl/curl.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,21 +11,22 @@
 #include "foundation/Logger.h"
 #include "platform/CommandLine.h"
 #include "platform/NamedMutex.h"
-#include "platform/Resource.h"
 #include "toolkit/Toolkit.h"
 #include "ui/MainDlg.h"
 #include "ui/MsgDlg.h"
 #include "ui/SelfUpdateFlag.h"
+#include "ui/SkinSetup.h"
 #include "ui/UiScript.h"
 
+namespace ui {
 namespace {
 
 constexpr uint32_t kSelfUpdateWaitMs = 60000;
 
-// Step 1 and 2: own the single-instance lock, or wait for it after a self-update.
-// False when this instance must end.
+// Own the single-instance lock, or wait for it after a self-update. False when this instance
+// must end.
 bool TakeInstanceLock(platform::NamedMutex& mutex) {
-  platform::NamedMutex::CreateResult created = mutex.Create("SingleInstanceMutex");
+  const platform::NamedMutex::CreateResult created = mutex.Create("SingleInstanceMutex");
   if (created == platform::NamedMutex::CreateResult::Failed) {
     Logger::WriteA(LogLevel::Warning, "single-instance lock %s not available: %s", mutex.Path(),
                    mutex.LastError());
@@ -47,28 +47,19 @@ bool TakeInstanceLock(platform::NamedMutex& mutex) {
   return true;
 }
 
-// Step 5: the skin archive, copied into a buffer that lives until the process ends.
-bool LoadSkin() {
-  std::span<const uint8_t> zip = platform::FindResource(platform::kZipResourceType, platform::kSkinArchiveId);
-  if (zip.empty()) return false;
-  auto* buffer = new uint8_t[zip.size()];  // never freed: the toolkit reads it until exit
-  std::memcpy(buffer, zip.data(), zip.size());
-  if (!toolkit::CPaintManagerUI::SetResourceZip(buffer, zip.size())) {
-    Logger::Write(LogLevel::Error, L"skin archive could not be opened (%u bytes)", zip.size());
-    return false;
-  }
-  std::span<const uint8_t> icon = platform::FindResource(platform::kIconResourceType, platform::kAppIconId);
-  if (!icon.empty()) {
-    toolkit::CPaintManagerUI::RegisterIcon(platform::kAppIconId,
-                                           std::string(reinterpret_cast<const char*>(icon.data()), icon.size()));
-  }
-  return true;
-}
-
 void RememberCommandLine(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 0; i < argc; ++i) args.emplace_back(argv[i] ? argv[i] : "");
   platform::SetCommandLine(args);
+}
+
+// The engine opens its message boxes through this hook (from its task thread, too).
+void InstallEngineMsgDlgHook() {
+  engine::SetMsgDlgHook([](void* parent, int type, const std::wstring& messageId,
+                           const std::wstring& detailId) {
+    return ShowMsgDlg(static_cast<toolkit::HWND>(parent), static_cast<MsgDlgType>(type), messageId,
+                      detailId);
+  });
 }
 
 }  // namespace
@@ -82,7 +73,7 @@ int RunOfflineUpd(int argc, char** argv) {
   Logger::SetMaxLevel(config.GetLogLevel());
 
   toolkit::CPaintManagerUI::SetInstance(nullptr);
-  if (!LoadSkin()) return 0;
+  if (!InstallSkin()) return 0;
 
   if (curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK) {
     Logger::WriteA(LogLevel::Debug, " init curl_global_init success!");
@@ -91,7 +82,7 @@ int RunOfflineUpd(int argc, char** argv) {
 
   auto* mainDlg = new MainDlg();
   mainDlg->Create(nullptr, kWindowTitle, toolkit::UI_WNDSTYLE_DIALOG, 0);
-  mainDlg->SetIcon(platform::kAppIconId);
+  mainDlg->SetIcon(kAppIconId);
   mainDlg->CenterWindow();
   mainDlg->ShowWindow(true, true);
   StartUiScriptFromEnvironment();
@@ -104,3 +95,5 @@ int RunOfflineUpd(int argc, char** argv) {
   curl_global_cleanup();
   return 0;
 }
+
+}  // namespace ui

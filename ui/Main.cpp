@@ -8,7 +8,7 @@
 #include "ui/App.h"
 
 int main(int argc, char** argv) {
-  int code = RunOfflineUpd(argc, argv);
+  int code = ui::RunOfflineUpd(argc, argv);
   CloseLogFile();
   std::fflush(nullptr);
   _exit(code);

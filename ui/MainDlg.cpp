@@ -1,6 +1,7 @@
 // Main window; see MainDlg.h.
 #include "ui/MainDlg.h"
 
+#include <system_error>
 #include <thread>
 
 #include "foundation/ConfigStore.h"
@@ -8,43 +9,42 @@
 #include "foundation/Logger.h"
 #include "foundation/PathUtil.h"
 #include "platform/Locale.h"
+#include "ui/Language.h"
 #include "ui/SelfUpdateFlag.h"
 #include "ui/WorkDlgRunner.h"
 
+namespace ui {
 namespace {
 
-const MainDlg::Language kLanguages[] = {
-    {L"中文(简体)", L"orvlineupd_cn.xml", 2052},
-    {L"中文(繁體)", L"orvlineupd_tn.xml", 1028},
-    {L"English", L"orvlineupd_en.xml", 1033},
+// The list items in order, with the texts they show (as they stand, never text ids).
+struct LanguageEntry {
+  const wchar_t* text;
+  int id;
 };
-
-void LoadLanguageFile(const MainDlg::Language& language) {
-  toolkit::CResourceManager::SetTextLanguage(static_cast<toolkit::LANGID>(language.id));
-  toolkit::CResourceManager::LoadLanguage(language.file);
-}
+constexpr LanguageEntry kLanguages[] = {
+    {L"中文(简体)", kLangSimplifiedChinese},
+    {L"中文(繁體)", kLangTraditionalChinese},
+    {L"English", kLangEnglish},
+};
 
 }  // namespace
 
-const MainDlg::Language* MainDlg::FindLanguageById(int id, int* index) {
+int MainDlg::LanguageIndex(int langId) {
   for (int i = 0; i < 3; ++i) {
-    if (kLanguages[i].id == id) {
-      if (index) *index = i;
-      return &kLanguages[i];
-    }
+    if (kLanguages[i].id == langId) return i;
   }
-  return nullptr;
+  return -1;
 }
 
-const MainDlg::Language* MainDlg::FindLanguageByText(const std::wstring& text) {
-  for (const Language& language : kLanguages) {
-    if (text == language.text) return &language;
+int MainDlg::LanguageOfText(const std::wstring& text) {
+  for (const LanguageEntry& entry : kLanguages) {
+    if (text == entry.text) return entry.id;
   }
-  return nullptr;
+  return -1;
 }
 
 void MainDlg::InitWindow() {
-  languageCombo_ = dynamic_cast<toolkit::CComboUI*>(m_pm.FindControl(L"LanguageCombo"));
+  languageCombo_ = FindAs<toolkit::CComboUI>(L"LanguageCombo");
   InitResource();
   toolkit::CControlUI* verLabel = m_pm.FindControl(L"VerLabel");
   toolkit::CControlUI* verText = m_pm.FindControl(L"VerText");
@@ -55,20 +55,20 @@ void MainDlg::InitWindow() {
     verLabel->SetText(version);
   }
   logoControl_ = m_pm.FindControl(L"LogoControl");
-  progressBar_ = dynamic_cast<toolkit::CSliderUI*>(m_pm.FindControl(L"ProgressBar"));
+  progressBar_ = FindAs<toolkit::CSliderUI>(L"ProgressBar");
   ParseSelfUpdateSwitch();
   if (SelfUpdateFlag.load()) StartDownloadThread();
 }
 
+// The stored language, else the user's; a language without texts selects and stores nothing.
 void MainDlg::InitResource() {
   ConfigStore& config = ConfigStore::Instance();
   int lang = config.GetLanguage();
   if (lang == -1) lang = platform::GetUserDefaultUILanguage();
-  int index = -1;
-  const Language* language = FindLanguageById(lang, &index);
-  if (language == nullptr) return;  // a language without texts: nothing chosen, nothing stored
+  const int index = LanguageIndex(lang);
+  if (index < 0) return;
   if (languageCombo_) languageCombo_->SelectItem(index, false, false);
-  LoadLanguageFile(*language);
+  LoadLanguage(lang);
   config.SetLanguage(lang);
 }
 
@@ -76,17 +76,14 @@ void MainDlg::Notify(toolkit::TNotifyUI& msg) {
   if (msg.sType == L"itemselect" && msg.pSender && msg.pSender->GetName() == L"LanguageCombo") {
     OnLanguageSelected();
   }
-  toolkit::WindowImplBase::Notify(msg);
+  DialogBase::Notify(msg);
 }
 
 void MainDlg::OnLanguageSelected() {
   if (languageCombo_ == nullptr) return;
-  const Language* language = FindLanguageByText(languageCombo_->GetText());
-  if (language == nullptr) return;
-  LoadLanguageFile(*language);
-  toolkit::CResourceManager::ReloadText();
-  m_pm.Invalidate();
-  ConfigStore::Instance().SetLanguage(language->id);
+  const int lang = LanguageOfText(languageCombo_->GetText());
+  if (lang < 0) return;
+  if (SwitchLanguage(lang, this)) ConfigStore::Instance().SetLanguage(lang);
 }
 
 void MainDlg::OnClick(toolkit::TNotifyUI& msg) {
@@ -101,7 +98,7 @@ void MainDlg::OnClick(toolkit::TNotifyUI& msg) {
     // The settings dialog is not part of this build yet.
     Logger::Write(LogLevel::Trace, L"settings requested; not available in this build");
   }
-  toolkit::WindowImplBase::OnClick(msg);
+  DialogBase::OnClick(msg);
 }
 
 void MainDlg::OpenWorkDlg(WorkDlgMode mode) {
@@ -120,7 +117,7 @@ toolkit::LRESULT MainDlg::OnClose(toolkit::UINT, toolkit::WPARAM, toolkit::LPARA
 void MainDlg::EnableButtons(bool enable) {
   toolkit::CControlUI* all = m_pm.FindControl(L"AllLayOut");
   if (all == nullptr) return;
-  for (int i = 0; i < 64; ++i) {
+  for (int i = 0;; ++i) {
     toolkit::CControlUI* button = m_pm.FindSubControlByClass(all, L"ButtonUI", i);
     if (button == nullptr) break;
     button->SetEnabled(enable);
@@ -128,7 +125,7 @@ void MainDlg::EnableButtons(bool enable) {
 }
 
 void MainDlg::StartDownloadThread() {
-  if (downloadStarting_ || workDlgOpen_) return;  // only one Download dialog per press
+  if (downloadStarting_ || workDlgOpen_) return;  // one Download dialog per press
   downloadStarting_ = true;
   toolkit::HWND window = GetHWND();
   try {
@@ -163,11 +160,12 @@ void MainDlg::OnStage(int stage) {
   if (stage == kStageNetworkCheck) {
     EnableButtons(false);
     ShowStageLook(true);
-  } else if (stage == kStageOpenDownload) {
-    if (workDlgOpen_) return;
+  } else if (stage == kStageOpenDownload && !workDlgOpen_) {
     OpenWorkDlg(WorkDlgMode::Download);
     downloadStarting_ = false;
     EnableButtons(true);
     ShowStageLook(false);
   }
 }
+
+}  // namespace ui

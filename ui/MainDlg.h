@@ -6,13 +6,15 @@
 #include <string>
 
 #include "toolkit/Toolkit.h"
+#include "ui/DialogBase.h"
+#include "ui/WindowMessages.h"
 #include "ui/WorkDlgTexts.h"
 
-inline constexpr toolkit::UINT WM_MAINDLG_STAGE = toolkit::WM_USER + 101;
+namespace ui {
 
 enum MainDlgStage : int { kStageNetworkCheck = 1, kStageOpenDownload = 5 };
 
-class MainDlg : public toolkit::WindowImplBase {
+class MainDlg : public DialogBase {
  public:
   MainDlg() = default;
 
@@ -21,18 +23,12 @@ class MainDlg : public toolkit::WindowImplBase {
   void StartDownloadThread();
   static void DownloadThreadProc(toolkit::HWND window);
 
-  // Language list entries: text shown, language file, language id.
-  struct Language {
-    const wchar_t* text;
-    const wchar_t* file;
-    int id;
-  };
-  static const Language* FindLanguageById(int id, int* index);
-  static const Language* FindLanguageByText(const std::wstring& text);
+  // The language list: item index of a language id, language id of an item text; -1 for none.
+  static int LanguageIndex(int langId);
+  static int LanguageOfText(const std::wstring& text);
 
  protected:
   std::wstring GetSkinFile() override { return L"UIMainDlg.xml"; }
-  std::wstring GetWindowClassName() const override { return kWindowTitle; }
   void InitWindow() override;
   void Notify(toolkit::TNotifyUI& msg) override;
   void OnClick(toolkit::TNotifyUI& msg) override;
@@ -52,3 +48,5 @@ class MainDlg : public toolkit::WindowImplBase {
   bool workDlgOpen_ = false;       // a work dialog runs (modal)
   bool downloadStarting_ = false;  // DownButton pressed, its Download dialog not yet closed
 };
+
+}  // namespace ui

@@ -3,6 +3,8 @@
 
 #include "foundation/Format.h"
 
+namespace ui {
+
 namespace {
 
 constexpr const wchar_t* kEvenRow =
@@ -100,3 +102,5 @@ void CMyListContainerElementUI::AddPatchButton() {
   patchButton_->ApplyAttributeList(L"padding=\"1, 7, 0, 0\"");
   cells_->Add(patchButton_);
 }
+
+}  // namespace ui

@@ -9,6 +9,8 @@
 
 #include "toolkit/Toolkit.h"
 
+namespace ui {
+
 class CMyListContainerElementUI : public toolkit::CListContainerElementUI {
  public:
   // The texts may be empty. typeId and stateId are text ids; version and size show as they stand.
@@ -51,3 +53,5 @@ class CMyListContainerElementUI : public toolkit::CListContainerElementUI {
   toolkit::CButtonUI* patchButton_ = nullptr;
   toolkit::CLabelUI* countLabel_ = nullptr;
 };
+
+}  // namespace ui

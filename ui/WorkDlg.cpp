@@ -5,11 +5,9 @@
 #include "foundation/Logger.h"
 #include "ui/FormatByteSize.h"
 
-
+namespace ui {
 namespace {
 
-constexpr toolkit::UINT kProgressTimerId = 0;
-constexpr toolkit::UINT kProgressTimerMs = 1000;
 constexpr size_t kShownFileNameChars = 20;
 
 // The bar's value: done * 100 / total, truncated, 0 without a total, never outside 0..100.
@@ -29,8 +27,6 @@ WorkDlg::WorkDlg(int mode)
 // The engine joins its task thread when it is destroyed; the opener deletes the dialog only once
 // the engine is idle (DeleteWorkDlgWhenIdle), so this never waits on a task that needs this thread.
 WorkDlg::~WorkDlg() = default;
-
-std::wstring WorkDlg::GetWindowClassName() const { return kWindowTitle; }
 
 const toolkit::NotifyMap& WorkDlg::GetMessageMap() const {
   static const toolkit::NotifyMap map = {
@@ -237,3 +233,5 @@ toolkit::LRESULT WorkDlg::HandleCustomMessage(toolkit::UINT msg, toolkit::WPARAM
   handled = false;
   return 0;
 }
+
+}  // namespace ui

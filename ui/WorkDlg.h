@@ -17,15 +17,15 @@
 #include "engine/CLogic.h"
 #include "foundation/Callbacks.h"
 #include "toolkit/Toolkit.h"
+#include "ui/DialogBase.h"
 #include "ui/MyListContainerElementUI.h"
+#include "ui/WindowMessages.h"
 #include "ui/WorkDlgTexts.h"
 
-inline constexpr toolkit::UINT WM_LOGIC_EVENT = toolkit::WM_USER + 10;
+namespace ui {
 
-class WorkDlg : public toolkit::WindowImplBase, public ILogicCallBack {
+class WorkDlg : public DialogBase, public ILogicCallBack {
  public:
-  // Message box: parent, type (0 info, 1 error, 2 question), message id, detail id -> 1 on OK.
-  using BoxFunction = std::function<int(toolkit::HWND, int, const std::wstring&, const std::wstring&)>;
   // Starts a task of the engine (by default CLogic::StartTask).
   using TaskStarter = std::function<void(CLogic&, int)>;
 
@@ -48,13 +48,12 @@ class WorkDlg : public toolkit::WindowImplBase, public ILogicCallBack {
   // True once the window has been destroyed.
   bool IsClosed() const { return closed_; }
 
-  // Seams for tests: replace the message box and the task start (empty restores the default).
-  static void SetBoxFunctionForTesting(BoxFunction box);
+  // Replaces the task start, so tests can run task bodies of their own through the dialog
+  // (empty restores CLogic::StartTask). Tests only.
   static void SetTaskStarterForTesting(TaskStarter starter);
 
  protected:
   std::wstring GetSkinFile() override { return L"UIWorkDlg.xml"; }
-  std::wstring GetWindowClassName() const override;
   void InitWindow() override;
   const toolkit::NotifyMap& GetMessageMap() const override;
   void OnClick(toolkit::TNotifyUI& msg) override;
@@ -120,3 +119,5 @@ class WorkDlg : public toolkit::WindowImplBase, public ILogicCallBack {
   bool forcedClosePending_ = false;
   bool closed_ = false;
 };
+
+}  // namespace ui

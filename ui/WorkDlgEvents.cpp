@@ -2,6 +2,8 @@
 // closing). Runs on the user-interface thread while the task thread waits in its send.
 #include "ui/WorkDlg.h"
 
+namespace ui {
+
 void WorkDlg::OnEngineEvent(int code, uintptr_t param) {
   switch (code) {
     case LogicEvent::SyncFailed:
@@ -322,3 +324,5 @@ void WorkDlg::OnExperienceSyncResult(uintptr_t param) {
     default: return;
   }
 }
+
+}  // namespace ui

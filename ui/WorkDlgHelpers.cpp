@@ -8,18 +8,16 @@
 #include "ui/FormatByteSize.h"
 #include "ui/MsgDlg.h"
 
+namespace ui {
 namespace {
 
+constexpr toolkit::UINT kProgressTimerId = 0;
+constexpr toolkit::UINT kProgressTimerMs = 1000;
+
 std::mutex g_seamMutex;
-WorkDlg::BoxFunction g_boxForTesting;
 WorkDlg::TaskStarter g_starterForTesting;
 
 }  // namespace
-
-void WorkDlg::SetBoxFunctionForTesting(BoxFunction box) {
-  std::lock_guard<std::mutex> lock(g_seamMutex);
-  g_boxForTesting = std::move(box);
-}
 
 void WorkDlg::SetTaskStarterForTesting(TaskStarter starter) {
   std::lock_guard<std::mutex> lock(g_seamMutex);
@@ -74,7 +72,7 @@ void WorkDlg::StopTimer() {
 }
 
 void WorkDlg::StartTimer() {
-  if (progressBar_) m_pm.SetTimer(progressBar_, 0, 1000);
+  if (progressBar_) m_pm.SetTimer(progressBar_, kProgressTimerId, kProgressTimerMs);
 }
 
 void WorkDlg::Retry(const wchar_t* id) {
@@ -93,13 +91,7 @@ void WorkDlg::ForcedClose() { toolkit::PostMessage(GetHWND(), toolkit::WM_CLOSE,
 bool WorkDlg::Cancelled() const { return engine_->IsCancel(); }
 
 int WorkDlg::Box(int type, const std::wstring& messageId, const std::wstring& detailId) {
-  BoxFunction box;
-  {
-    std::lock_guard<std::mutex> lock(g_seamMutex);
-    box = g_boxForTesting;
-  }
-  if (box) return box(GetHWND(), type, messageId, detailId);
-  return ShowMsgDlg(GetHWND(), type, messageId, detailId);
+  return ShowMsgDlg(GetHWND(), static_cast<MsgDlgType>(type), messageId, detailId);
 }
 
 void WorkDlg::StartTask(int task) {
@@ -117,3 +109,5 @@ void WorkDlg::StartTask(int task) {
 }
 
 void WorkDlg::TaskEnded() { taskRunning_ = false; }
+
+}  // namespace ui

@@ -4,14 +4,19 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/Resource.h"
+#include "foundation/Logger.h"
 #include "ui/WorkDlg.h"
+
+namespace ui {
 
 toolkit::UINT RunWorkDlg(toolkit::CWindowWnd& opener, WorkDlgMode mode) {
   auto* dialog = new WorkDlg(static_cast<int>(mode));
-  dialog->Create(opener.GetHWND(), kWindowTitle, toolkit::UI_WNDSTYLE_DIALOG,
-                 toolkit::WS_EX_STATICEDGE | toolkit::WS_EX_APPWINDOW);
-  dialog->SetIcon(platform::kAppIconId);
+  if (!dialog->Create(opener.GetHWND(), kWindowTitle, toolkit::UI_WNDSTYLE_DIALOG, kExStyleAppDialog)) {
+    Logger::Write(LogLevel::Error, L"cannot create the work dialog (mode %d)", static_cast<int>(mode));
+    DeleteWorkDlgWhenIdle(dialog);
+    return 0;
+  }
+  dialog->SetIcon(kAppIconId);
   dialog->CenterWindow();
   opener.ShowWindow(false, true);
   const toolkit::UINT result = dialog->ShowModal();
@@ -31,3 +36,5 @@ void DeleteWorkDlgWhenIdle(WorkDlg* dialog) {
   std::this_thread::sleep_for(std::chrono::milliseconds(2));
   toolkit::PostTask([dialog] { DeleteWorkDlgWhenIdle(dialog); });
 }
+
+}  // namespace ui

@@ -6,6 +6,8 @@
 #include "toolkit/Toolkit.h"
 #include "ui/WorkDlgTexts.h"
 
+namespace ui {
+
 class WorkDlg;
 
 // Creates the dialog with `opener` as parent, hides the opener while the dialog runs, shows it
@@ -15,3 +17,5 @@ toolkit::UINT RunWorkDlg(toolkit::CWindowWnd& opener, WorkDlgMode mode);
 // Deletes the dialog now when its engine is idle, else as soon as it is (checked from the
 // message loop, so the user-interface thread never blocks on the task).
 void DeleteWorkDlgWhenIdle(WorkDlg* dialog);
+
+}  // namespace ui

@@ -1,6 +1,8 @@
 // Fixed texts of the work dialog; see WorkDlgTexts.h.
 #include "ui/WorkDlgTexts.h"
 
+namespace ui {
+
 const WorkDlgModeTexts& TextsForMode(WorkDlgMode mode) {
   static const WorkDlgModeTexts kSync{L"ids_synchronization", L"ids_synchronization_data",
                                       L"ids_synchro_ing_please_wait", L"ids_synchro_ing_later",
@@ -76,3 +78,5 @@ bool IsPendingState(DataItemState state) {
   return state == DataItemState::Pending || state == DataItemState::Failed ||
          state == DataItemState::UploadFailed;
 }
+
+}  // namespace ui

@@ -7,8 +7,7 @@
 
 #include "engine/EngineTypes.h"
 
-// The title of every window of the tool (also its window class name).
-inline constexpr const wchar_t* kWindowTitle = L"OrvalleKestrane离线升级工具";
+namespace ui {
 
 enum class WorkDlgMode : int32_t { Sync = 0, Download = 1, Update = 2 };
 
@@ -39,3 +38,5 @@ const wchar_t* ExperienceAddedStateText(DataItemState state);
 bool IsSelectableState(DataItemState state);
 // States that offer a retry: pending, failed, upload failed.
 bool IsPendingState(DataItemState state);
+
+}  // namespace ui
