@@ -8,7 +8,7 @@
 // Commands (one per line; "#" starts a comment; windows: main, work, box):
 //   wait <window> [ms]                  the window exists
 //   click <window> <control>            mouse click on the named control
-//   box <messageId> [ms]                a message box with this message id is open
+//   box <messageId> [ms]                a message box with this message id ("*": any) is open
 //   text <window> <control> <id> [ms]   the control holds this text (id or plain text)
 //   language <index>                    picks an entry of the main window's language list
 //   screenshot <window> <path>          PNG of the window

@@ -101,7 +101,7 @@ bool ExpectBox(const std::vector<std::string>& w, std::string& why) {
   const std::wstring id = platform::Utf8ToWide(w[1]);
   const bool seen = WaitFor([&] {
     toolkit::HWND box = FindWindow("box");
-    return box != nullptr && RawText(box, L"MsgLabel") == id;
+    return box != nullptr && (id == L"*" || RawText(box, L"MsgLabel") == id);
   }, WaitMs(w, 2));
   if (!seen) why = "no box " + w[1];
   return seen;
