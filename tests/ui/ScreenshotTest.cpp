@@ -58,7 +58,7 @@ void AddWorkRow(toolkit::CListUI* list, int index, const wchar_t* type, const wc
   if (patchButton) {
     cells->Add(Make(new toolkit::CLabelUI, L"endellipsis=\"true\" font=\"3\" padding=\"5, 5, 0, 5\" width=\"40\"", L"12/40"));
     auto* button = new toolkit::CButtonUI;
-    Make(button, L"name=\"WaitDownloadButton\" width=\"16\" height=\"16\" padding=\"1, 7, 0, 0\" bkimage=\"wait_download.png\"");
+    Make(button, L"name=\"WaitDownloadButton\" width=\"16\" height=\"16\" padding=\"1, 7, 6, 0\" bkimage=\"wait_download.png\"");
     button->SetResourceText(true);
     button->SetToolTip(L"ids_patch_selection");
     cells->Add(button);
