@@ -122,7 +122,7 @@ bool HttpClient::PostToFile(const char* url, const wchar_t* path,
 }
 
 int64_t HttpClient::DownloadFileSize() {
-  std::FILE* file = downloadFile_;
+  std::FILE* file = http::CurrentDownloadFile();
   if (file == nullptr) return -1;
   if (std::fseek(file, 0, SEEK_END) != 0) return -1;
   const long size = std::ftell(file);
