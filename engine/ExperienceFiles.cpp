@@ -15,6 +15,7 @@
 #include "engine/FileReplace.h"
 #include "engine/Json.h"
 #include "foundation/Logger.h"
+#include "foundation/PathUtil.h"
 #include "platform/Text.h"
 
 namespace {
@@ -98,11 +99,7 @@ void CheckExperienceFiles(const std::vector<std::wstring>& paths) {
   }
 }
 
-int64_t ExperienceFileSize(const std::wstring& path) {
-  struct stat st {};
-  if (::stat(platform::WideToUtf8(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-  return static_cast<int64_t>(st.st_size);
-}
+int64_t ExperienceFileSize(const std::wstring& path) { return static_cast<int64_t>(GetLocalFileSize(path)); }
 
 int64_t ExperienceFilesSize(const std::vector<std::wstring>& paths) {
   int64_t sum = 0;

@@ -1,0 +1,7 @@
+# Tasks against the emulated management center (needs the test CA and the HTTP client).
+if(EXISTS ${PROJECT_SOURCE_DIR}/foundation/HttpClient.h AND EXISTS ${PROJECT_SOURCE_DIR}/tests/peers/testserver/TestCa.h)
+  orv_add_test(NAME engine_center_tests LABEL engine
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/SyncTaskTest.cpp ${CMAKE_CURRENT_SOURCE_DIR}/ExperiencePullTest.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/CenterFixture.cpp ${CMAKE_CURRENT_SOURCE_DIR}/EventRecorder.cpp
+    LIBS orv_engine orv_center_emulator orv_testpeers)
+endif()

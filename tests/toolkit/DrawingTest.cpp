@@ -1,0 +1,82 @@
+// Drawing: the check box's partial image, password fields in screenshots, colour-keyed BMPs, and
+// a window with every control kind in Chinese and English saved as PNG for people to look at.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "tests/toolkit/SkinFixture.h"
+#include "toolkit/TestDriver.h"
+
+using namespace toolkit;
+using namespace toolkit_test;
+
+namespace {
+
+const char* kChecks =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+    "<Window size=\"200,60\"><VerticalLayout bkcolor=\"#FFFFFFFF\">"
+    "<CheckBox name=\"head\" height=\"30\" selected=\"true\" "
+    "normalimage=\"file='checkbox_image.png' source='0,0,14,14' dest='0,8,14,22'\" "
+    "selectedimage=\"file='checkbox_image.png' source='14,0,28,14' dest='0,8,14,22'\"/>"
+    "<Control name=\"masked\" height=\"30\" bkimage=\"file='scrollbar.bmp' source='0,0,16,16' dest='0,0,16,16' mask='#FFFF00FF'\"/>"
+    "</VerticalLayout></Window>";
+
+const char* kPassword =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+    "<Window size=\"200,40\"><VerticalLayout bkcolor=\"#FFFFFFFF\">"
+    "<Edit name=\"pw\" height=\"28\" password=\"true\" bordersize=\"1\" bordercolor=\"#FFDCDEE3\"/>"
+    "</VerticalLayout></Window>";
+
+bool IsBlue(uint32_t p) { return (p & 0xFF) > 200 && ((p >> 16) & 0xFF) < 40; }
+
+std::vector<uint32_t> Pixels(CPaintManagerUI& pm) {
+  pm.Render();
+  cairo_surface_t* s = pm.GetSurface();
+  std::vector<uint32_t> out;
+  int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s));
+    out.insert(out.end(), row, row + w);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(Drawing, CheckBoxShowsThePartialImageGivenAsItsSelectedImage) {
+  InstallSkin({{"checks.xml", kChecks}});
+  RecordingWindow w(L"checks.xml");
+  ASSERT_TRUE(w.Open());
+  auto* head = dynamic_cast<CCheckBoxUI*>(TestDriver::Find(w, L"head"));
+  // The box is drawn at (0, 8)-(14, 22): blue fill with a tick when checked.
+  EXPECT_TRUE(IsBlue(PixelAt(w.GetPaintManager(), 3, 11)));
+  uint32_t fullMid = PixelAt(w.GetPaintManager(), 10, 15);
+  EXPECT_TRUE(IsBlue(fullMid));
+  head->ApplyAttributeList(L"selectedimage=\"file='checkbox_image.png' source='28,0,42,14' dest='0,8,14,22'\"");
+  EXPECT_EQ(PixelAt(w.GetPaintManager(), 5, 15), 0xFFFFFFFFu);  // the dash of the partial cell
+  EXPECT_NE(PixelAt(w.GetPaintManager(), 10, 15), fullMid);
+  head->SetCheck(false);
+  EXPECT_EQ(PixelAt(w.GetPaintManager(), 5, 15), 0xFFFFFFFFu);  // empty box
+  EXPECT_EQ(PixelAt(w.GetPaintManager(), 3, 11), 0xFFFFFFFFu);
+  // The colour key of the BMP leaves the window's white where the image is magenta.
+  EXPECT_EQ(PixelAt(w.GetPaintManager(), 0, 31), 0xFFFFFFFFu);
+  EXPECT_EQ(PixelAt(w.GetPaintManager(), 5, 31), 0xFFE8E8E8u);
+  w.DestroyWindow();
+}
+
+TEST(Drawing, PasswordFieldNeverShowsItsTextInAScreenshot) {
+  InstallSkin({{"pw.xml", kPassword}});
+  RecordingWindow a(L"pw.xml"), b(L"pw.xml");
+  ASSERT_TRUE(a.Open());
+  ASSERT_TRUE(b.Open());
+  TestDriver::TypeText(a, L"pw", L"Secret42");
+  TestDriver::TypeText(b, L"pw", L"xxxxxxxx");
+  EXPECT_EQ(TestDriver::Text(a, L"pw"), L"Secret42");
+  EXPECT_EQ(Pixels(a.GetPaintManager()), Pixels(b.GetPaintManager()));  // same length, same pixels
+  std::string path = TestDriver::ScreenshotDir() + "/password_field.png";
+  ASSERT_TRUE(TestDriver::Screenshot(a, path));
+  dynamic_cast<CEditUI*>(TestDriver::Find(a, L"pw"))->SetPasswordMode(false);
+  EXPECT_NE(Pixels(a.GetPaintManager()), Pixels(b.GetPaintManager()));  // the plain text does show
+  a.DestroyWindow();
+  b.DestroyWindow();
+}

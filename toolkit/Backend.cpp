@@ -1,0 +1,223 @@
+// SDL2 windows, presentation, input translation and clipboard.
+#include "toolkit/Backend.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstring>
+
+#include "platform/Text.h"
+#include "toolkit/Dispatcher.h"
+#include "toolkit/ImageCache.h"
+#include "toolkit/Log.h"
+#include "toolkit/Messages.h"
+#include "toolkit/PaintManager.h"
+#include "toolkit/Window.h"
+#include "toolkit/WindowRegistry.h"
+
+namespace toolkit {
+namespace {
+
+bool g_tried = false;
+bool g_video = false;
+std::wstring* g_clipboard = new std::wstring();  // used when there is no video (headless)
+
+SDL_Window* Native(std::uint32_t id) { return id ? SDL_GetWindowFromID(id) : nullptr; }
+
+LPARAM Modifiers() {
+  SDL_Keymod mod = SDL_GetModState();
+  LPARAM m = 0;
+  if (mod & KMOD_SHIFT) m |= KEYMOD_SHIFT;
+  if (mod & KMOD_CTRL) m |= KEYMOD_CTRL;
+  return m;
+}
+
+WPARAM KeyCode(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_BACKSPACE: return VK_BACK;
+    case SDLK_TAB: return VK_TAB;
+    case SDLK_RETURN: case SDLK_KP_ENTER: return VK_RETURN;
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_SPACE: return VK_SPACE;
+    case SDLK_END: return VK_END;
+    case SDLK_HOME: return VK_HOME;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_UP: return VK_UP;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_DOWN: return VK_DOWN;
+    case SDLK_DELETE: return VK_DELETE;
+    default:
+      if (key >= SDLK_a && key <= SDLK_z) return static_cast<WPARAM>('A' + (key - SDLK_a));
+      return 0;
+  }
+}
+
+void Deliver(std::uint32_t windowId, UINT msg, WPARAM w, LPARAM l) {
+  HWND hwnd = WindowRegistry::FromNativeId(windowId);
+  if (CWindowWnd* window = WindowRegistry::Lookup(hwnd)) window->HandleMessage(msg, w, l);
+}
+
+void Translate(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_MOUSEMOTION:
+      Deliver(e.motion.windowID, WM_MOUSEMOVE, 0, MakeMouseLParam(e.motion.x, e.motion.y));
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.button == SDL_BUTTON_LEFT) {
+        Deliver(e.button.windowID, e.button.clicks >= 2 ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, 0,
+                MakeMouseLParam(e.button.x, e.button.y));
+      }
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.button == SDL_BUTTON_LEFT) Deliver(e.button.windowID, WM_LBUTTONUP, 0, MakeMouseLParam(e.button.x, e.button.y));
+      break;
+    case SDL_MOUSEWHEEL: {
+      int x = 0, y = 0;
+      SDL_GetMouseState(&x, &y);
+      Deliver(e.wheel.windowID, WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<std::intptr_t>(e.wheel.y)), MakeMouseLParam(x, y));
+      break;
+    }
+    case SDL_KEYDOWN:
+      if (WPARAM vk = KeyCode(e.key.keysym.sym)) Deliver(e.key.windowID, WM_KEYDOWN, vk, Modifiers());
+      break;
+    case SDL_TEXTINPUT:
+      for (wchar_t c : platform::Utf8ToWide(e.text.text)) Deliver(e.text.windowID, WM_CHAR, static_cast<WPARAM>(c), 0);
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+        HWND hwnd = WindowRegistry::FromNativeId(e.window.windowID);
+        Dispatcher::Post(hwnd, WM_CLOSE, 0, 0);
+      } else if (e.window.event == SDL_WINDOWEVENT_LEAVE) {
+        Deliver(e.window.windowID, WM_MOUSELEAVE, 0, 0);
+      } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+        HWND hwnd = WindowRegistry::FromNativeId(e.window.windowID);
+        if (CWindowWnd* w = WindowRegistry::Lookup(hwnd)) {
+          if (CPaintManagerUI* pm = w->GetPaintManagerPtr()) pm->Invalidate();
+        }
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+bool Backend::Init() {
+  if (g_tried) return g_video;
+  g_tried = true;
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    Log(ToolkitLogLevel::Warning, L"no video driver, running without windows: " + platform::Utf8ToWide(SDL_GetError()));
+    g_video = false;
+    return false;
+  }
+  IMG_Init(IMG_INIT_PNG);
+  SDL_StartTextInput();
+  g_video = true;
+  return true;
+}
+
+bool Backend::HasVideo() { return g_video; }
+
+std::uint32_t Backend::CreateNativeWindow(int width, int height, const std::wstring& title) {
+  if (!g_video) return 0;
+  SDL_Window* w = SDL_CreateWindow(platform::WideToUtf8(title).c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                   width, height, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+  if (!w) {
+    Log(ToolkitLogLevel::Error, L"cannot create a window: " + platform::Utf8ToWide(SDL_GetError()));
+    return 0;
+  }
+  return SDL_GetWindowID(w);
+}
+
+void Backend::DestroyNativeWindow(std::uint32_t id) {
+  if (SDL_Window* w = Native(id)) SDL_DestroyWindow(w);
+}
+
+void Backend::ShowNativeWindow(std::uint32_t id, bool show) {
+  if (SDL_Window* w = Native(id)) show ? SDL_ShowWindow(w) : SDL_HideWindow(w);
+}
+
+void Backend::MoveNativeWindow(std::uint32_t id, int x, int y) {
+  if (SDL_Window* w = Native(id)) SDL_SetWindowPosition(w, x, y);
+}
+
+void Backend::ResizeNativeWindow(std::uint32_t id, int width, int height) {
+  if (SDL_Window* w = Native(id)) SDL_SetWindowSize(w, width, height);
+}
+
+void Backend::MinimizeNativeWindow(std::uint32_t id) {
+  if (SDL_Window* w = Native(id)) SDL_MinimizeWindow(w);
+}
+
+void Backend::RaiseNativeWindow(std::uint32_t id) {
+  if (SDL_Window* w = Native(id)) SDL_RaiseWindow(w);
+}
+
+void Backend::SetNativeIcon(std::uint32_t id, const std::string& imageBytes) {
+  SDL_Window* w = Native(id);
+  if (!w) return;
+  SDL_RWops* rw = SDL_RWFromConstMem(imageBytes.data(), static_cast<int>(imageBytes.size()));
+  if (SDL_Surface* icon = rw ? IMG_Load_RW(rw, 1) : nullptr) {
+    SDL_SetWindowIcon(w, icon);
+    SDL_FreeSurface(icon);
+  }
+}
+
+void Backend::Present(std::uint32_t id, cairo_surface_t* surface) {
+  SDL_Window* w = Native(id);
+  if (!w || !surface) return;
+  SDL_Surface* target = SDL_GetWindowSurface(w);
+  if (!target) return;
+  int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(cairo_image_surface_get_data(surface), width, height, 32,
+                                                          cairo_image_surface_get_stride(surface), SDL_PIXELFORMAT_ARGB8888);
+  if (source) {
+    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+    SDL_BlitSurface(source, nullptr, target, nullptr);
+    SDL_FreeSurface(source);
+    SDL_UpdateWindowSurface(w);
+  }
+}
+
+SIZE Backend::ScreenSize() {
+  SDL_Rect r{0, 0, 1280, 800};
+  if (g_video && SDL_GetDisplayUsableBounds(0, &r) != 0) r = SDL_Rect{0, 0, 1280, 800};
+  return SIZE{r.w, r.h};
+}
+
+POINT Backend::GlobalMouse() {
+  int x = 0, y = 0;
+  if (g_video) SDL_GetGlobalMouseState(&x, &y);
+  return POINT{x, y};
+}
+
+bool Backend::PumpEvents() {
+  if (!g_video) return false;
+  bool any = false;
+  SDL_Event e;
+  for (int guard = 0; guard < 256 && SDL_PollEvent(&e); ++guard) {
+    Translate(e);
+    any = true;
+  }
+  return any;
+}
+
+void Backend::SetClipboardText(const std::wstring& text) {
+  *g_clipboard = text;
+  if (g_video) SDL_SetClipboardText(platform::WideToUtf8(text).c_str());
+}
+
+std::wstring Backend::GetClipboardText() {
+  if (g_video && SDL_HasClipboardText()) {
+    char* text = SDL_GetClipboardText();
+    std::wstring out = platform::Utf8ToWide(text ? text : "");
+    SDL_free(text);
+    if (!out.empty()) return out;
+  }
+  return *g_clipboard;
+}
+
+}  // namespace toolkit

@@ -1,0 +1,39 @@
+// The SDL2 side of the toolkit: video start-up, native windows, presenting pixels, input events
+// turned into window messages, the clipboard. Without a usable video driver the toolkit runs
+// headless (windows exist only as pixel buffers). User-interface thread only.
+#pragma once
+
+#include <cairo.h>
+
+#include <string>
+
+#include "toolkit/Types.h"
+
+namespace toolkit {
+
+class Backend {
+ public:
+  // Starts SDL video once; false means headless.
+  static bool Init();
+  static bool HasVideo();
+  // A hidden borderless native window; 0 when headless or on failure.
+  static std::uint32_t CreateNativeWindow(int width, int height, const std::wstring& title);
+  static void DestroyNativeWindow(std::uint32_t id);
+  static void ShowNativeWindow(std::uint32_t id, bool show);
+  static void MoveNativeWindow(std::uint32_t id, int x, int y);
+  static void ResizeNativeWindow(std::uint32_t id, int width, int height);
+  static void MinimizeNativeWindow(std::uint32_t id);
+  static void SetNativeIcon(std::uint32_t id, const std::string& imageBytes);
+  static void RaiseNativeWindow(std::uint32_t id);
+  // Copies the pixel buffer to the native window's surface.
+  static void Present(std::uint32_t id, cairo_surface_t* surface);
+  // Screen size for centring (a default when headless).
+  static SIZE ScreenSize();
+  static POINT GlobalMouse();
+  // Reads pending native events and delivers them as window messages. True when any arrived.
+  static bool PumpEvents();
+  static void SetClipboardText(const std::wstring& text);
+  static std::wstring GetClipboardText();
+};
+
+}  // namespace toolkit

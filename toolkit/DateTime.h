@@ -1,0 +1,43 @@
+// CDateTimeUI: shows a date as "%4d-%02d-%02d"; a click opens a month calendar drawn inside the
+// window, so only real dates can be picked. A pick sets the date and the text and sends
+// "datetimechanged". User-interface thread only.
+#pragma once
+
+#include <memory>
+
+#include "toolkit/Label.h"
+
+namespace toolkit {
+
+class DateTimePopup;
+
+class CDateTimeUI : public CLabelUI {
+ public:
+  CDateTimeUI();
+  ~CDateTimeUI() override;
+  std::wstring GetClass() const override { return L"DateTimeUI"; }
+  bool IsFocusable() const override { return IsEnabled(); }
+
+  // Takes a date (clamped to a real one); the text is left as it is.
+  void SetTime(const SYSTEMTIME& time);
+  const SYSTEMTIME& GetTime() const { return time_; }
+  bool IsDropped() const;
+  void DropDown();
+  void CloseDropDown();
+  void SetEnabled(bool enabled) override;
+  void DoEvent(ControlEvent& event) override;
+
+  static int DaysInMonth(int year, int month);
+  static std::wstring FormatDate(const SYSTEMTIME& time);
+
+ protected:
+  void PaintStatusImage(cairo_t* cr) override;
+
+ private:
+  friend class DateTimePopup;
+  void Pick(int year, int month, int day);
+  std::unique_ptr<DateTimePopup> popup_;
+  SYSTEMTIME time_;
+};
+
+}  // namespace toolkit

@@ -1,0 +1,145 @@
+// CPaintManagerUI: mouse and keyboard routing (hover, capture, focus, drop-downs, caption dragging).
+#include <algorithm>
+
+#include "toolkit/Backend.h"
+#include "toolkit/Button.h"
+#include "toolkit/Messages.h"
+#include "toolkit/PaintManager.h"
+#include "toolkit/Window.h"
+#include "toolkit/WindowRegistry.h"
+
+namespace toolkit {
+
+bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  result = 0;
+  if (!root_) return false;
+  switch (msg) {
+    case WM_MOUSEMOVE: OnMouseMove(MouseLParamToPoint(lParam)); return true;
+    case WM_LBUTTONDOWN: OnButtonDown(MouseLParamToPoint(lParam), false); return true;
+    case WM_LBUTTONDBLCLK: OnButtonDown(MouseLParamToPoint(lParam), true); return true;
+    case WM_LBUTTONUP: OnButtonUp(MouseLParamToPoint(lParam)); return true;
+    case WM_MOUSEWHEEL: OnWheel(MouseLParamToPoint(lParam), static_cast<int>(static_cast<std::intptr_t>(wParam))); return true;
+    case WM_MOUSELEAVE: SetHot(nullptr, POINT{}); return true;
+    case WM_KEYDOWN: return OnKeyDown(wParam, lParam);
+    case WM_CHAR:
+      if (focus_ && focus_->IsEnabled()) {
+        ControlEvent e{EventKind::Char, POINT{}, wParam, lParam};
+        focus_->DoEvent(e);
+        return e.handled;
+      }
+      return false;
+    default: return false;
+  }
+}
+
+void CPaintManagerUI::SetHot(CControlUI* control, POINT pt) {
+  if (control == hot_) return;
+  CControlUI* old = hot_;
+  hot_ = control;
+  if (old) {
+    ControlEvent e{EventKind::MouseLeave, pt};
+    old->DoEvent(e);
+  }
+  if (hot_ && hot_ == control) {
+    ControlEvent e{EventKind::MouseEnter, pt};
+    control->DoEvent(e);
+  }
+}
+
+bool CPaintManagerUI::InCaption(POINT pt, CControlUI* hit) const {
+  if (captionHeight_ <= 0 || pt.y < 0 || pt.y >= captionHeight_) return false;
+  return !hit || !(dynamic_cast<CButtonUI*>(hit) || hit->IsFocusable());
+}
+
+void CPaintManagerUI::OnMouseMove(POINT pt) {
+  if (dragging_) {
+    POINT now = Backend::GlobalMouse();
+    if (CWindowWnd* w = WindowRegistry::Lookup(hwnd_)) {
+      w->MoveWindow(dragWindow_.x + now.x - dragMouse_.x, dragWindow_.y + now.y - dragMouse_.y);
+    }
+    return;
+  }
+  bool inOverlay = overlay_ && overlay_->GetPos().Contains(pt);
+  CControlUI* target = inOverlay ? overlay_ : FindControl(pt);
+  if (target && !target->IsEnabled()) target = nullptr;
+  SetHot(capture_ ? capture_ : target, pt);
+  ControlEvent e{EventKind::MouseMove, pt};
+  if (capture_) capture_->DoEvent(e);
+  else if (inOverlay) overlay_->DoEvent(e);
+  else if (target) target->DoEvent(e);
+}
+
+void CPaintManagerUI::OnButtonDown(POINT pt, bool doubleClick) {
+  if (overlay_) {
+    if (overlay_->GetPos().Contains(pt)) {
+      ControlEvent e{EventKind::ButtonDown, pt};
+      overlay_->DoEvent(e);
+      return;
+    }
+    CControlUI* owner = overlay_->GetParent();
+    SetOverlay(nullptr);
+    if (owner && owner->GetPos().Contains(pt)) return;  // a click on the combo itself just closes it
+  }
+  CControlUI* hit = FindControl(pt);
+  if (hit && hit->IsEnabled()) {
+    if (hit->IsFocusable()) SetFocus(hit);
+    if (hit != FindControl(pt)) return;  // a focus handler changed the window under the mouse
+    capture_ = hit;
+    ControlEvent e{doubleClick ? EventKind::DoubleClick : EventKind::ButtonDown, pt};
+    hit->DoEvent(e);
+    if (e.handled) return;
+    capture_ = nullptr;
+  }
+  if (InCaption(pt, hit && hit->IsEnabled() ? hit : nullptr)) {
+    if (CWindowWnd* w = WindowRegistry::Lookup(hwnd_)) {
+      dragging_ = true;
+      dragMouse_ = Backend::GlobalMouse();
+      dragWindow_ = w->GetWindowPos();
+    }
+  }
+}
+
+void CPaintManagerUI::OnButtonUp(POINT pt) {
+  if (dragging_) {
+    dragging_ = false;
+    return;
+  }
+  if (overlay_ && overlay_->GetPos().Contains(pt)) {
+    ControlEvent e{EventKind::ButtonUp, pt};
+    overlay_->DoEvent(e);
+    return;
+  }
+  if (CControlUI* c = capture_) {
+    capture_ = nullptr;
+    ControlEvent e{EventKind::ButtonUp, pt};
+    c->DoEvent(e);  // may close the window: nothing of this manager is touched afterwards
+  }
+}
+
+void CPaintManagerUI::OnWheel(POINT pt, int delta) {
+  ControlEvent e{EventKind::ScrollWheel, pt, static_cast<WPARAM>(static_cast<std::intptr_t>(delta))};
+  if (overlay_ && overlay_->GetPos().Contains(pt)) {
+    overlay_->DoEvent(e);
+    return;
+  }
+  for (CControlUI* c = FindControl(pt); c && !e.handled; c = c->GetParent()) c->DoEvent(e);
+}
+
+bool CPaintManagerUI::OnKeyDown(WPARAM key, LPARAM mods) {
+  ControlEvent e{EventKind::KeyDown, POINT{}, key, mods};
+  if (overlay_) {
+    overlay_->DoEvent(e);
+    return true;
+  }
+  if (key == VK_TAB) {
+    SetNextTabControl((mods & KEYMOD_SHIFT) == 0);
+    return true;
+  }
+  if (focus_ && focus_->IsEnabled() && focus_->IsReallyVisible()) {
+    focus_->DoEvent(e);
+    return e.handled;
+  }
+  return false;
+}
+
+}  // namespace toolkit

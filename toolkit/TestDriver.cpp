@@ -1,0 +1,96 @@
+// Test support for driving windows headlessly.
+#include "toolkit/TestDriver.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+#include "toolkit/Dispatcher.h"
+#include "toolkit/Option.h"
+
+namespace toolkit {
+
+CControlUI* TestDriver::Find(WindowImplBase& window, const std::wstring& name) {
+  return window.GetPaintManager().FindControl(name);
+}
+
+void TestDriver::Layout(WindowImplBase& window) {
+  CPaintManagerUI& pm = window.GetPaintManager();
+  if (pm.IsDirty()) pm.Render();
+}
+
+bool TestDriver::ClickAt(WindowImplBase& window, POINT pt) {
+  HWND hwnd = window.GetHWND();
+  if (!hwnd) return false;
+  LPARAM l = MakeMouseLParam(pt.x, pt.y);
+  window.HandleMessage(WM_MOUSEMOVE, 0, l);
+  if (window.GetHWND() != hwnd) return true;
+  window.HandleMessage(WM_LBUTTONDOWN, 0, l);
+  if (window.GetHWND() != hwnd) return true;
+  window.HandleMessage(WM_LBUTTONUP, 0, l);
+  return true;
+}
+
+bool TestDriver::Click(WindowImplBase& window, const std::wstring& name) {
+  Layout(window);
+  CControlUI* c = Find(window, name);
+  if (!c || !c->IsReallyVisible()) return false;
+  const RECT& r = c->GetPos();
+  if (r.IsEmpty()) return false;
+  return ClickAt(window, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+}
+
+void TestDriver::Wheel(WindowImplBase& window, POINT pt, int delta) {
+  Layout(window);
+  window.HandleMessage(WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<std::intptr_t>(delta)), MakeMouseLParam(pt.x, pt.y));
+}
+
+bool TestDriver::TypeText(WindowImplBase& window, const std::wstring& name, const std::wstring& text) {
+  if (!Click(window, name)) return false;
+  for (wchar_t c : text) window.HandleMessage(WM_CHAR, static_cast<WPARAM>(c), 0);
+  return true;
+}
+
+void TestDriver::Key(WindowImplBase& window, WPARAM key, LPARAM mods) { window.HandleMessage(WM_KEYDOWN, key, mods); }
+
+void TestDriver::RunUntilIdle(int maxMs) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
+  while (std::chrono::steady_clock::now() < end) {
+    if (!Dispatcher::PumpOnce(0) && !Dispatcher::HasPendingWork()) break;
+  }
+}
+
+void TestDriver::RunFor(int ms) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) Dispatcher::PumpOnce(5);
+}
+
+std::wstring TestDriver::Text(WindowImplBase& window, const std::wstring& name) {
+  CControlUI* c = Find(window, name);
+  return c ? c->GetText() : std::wstring();
+}
+
+bool TestDriver::IsChecked(WindowImplBase& window, const std::wstring& name) {
+  auto* option = dynamic_cast<COptionUI*>(Find(window, name));
+  return option && option->IsSelected();
+}
+
+bool TestDriver::IsVisible(WindowImplBase& window, const std::wstring& name) {
+  CControlUI* c = Find(window, name);
+  return c && c->IsReallyVisible();
+}
+
+bool TestDriver::Screenshot(WindowImplBase& window, const std::string& path) {
+  window.GetPaintManager().Render();
+  return window.GetPaintManager().SaveScreenshot(path);
+}
+
+std::string TestDriver::ScreenshotDir() {
+  const char* env = std::getenv("ORV_SCREENSHOT_DIR");
+  std::filesystem::path dir = env && *env ? std::filesystem::path(env) : std::filesystem::current_path() / "screenshots";
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  return dir.string();
+}
+
+}  // namespace toolkit

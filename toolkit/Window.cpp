@@ -1,0 +1,136 @@
+// CWindowWnd: creation, modal loops, closing and destruction of windows.
+#include "toolkit/Window.h"
+
+#include "toolkit/Backend.h"
+#include "toolkit/Dispatcher.h"
+#include "toolkit/PaintManager.h"
+#include "toolkit/WindowRegistry.h"
+
+namespace toolkit {
+
+CWindowWnd::CWindowWnd() = default;
+
+CWindowWnd::~CWindowWnd() { ReleaseWindow(); }
+
+HWND CWindowWnd::Create(HWND parent, const std::wstring& name, UINT style, UINT, int x, int y, int cx, int cy, void*) {
+  if (hwnd_) return hwnd_;
+  Dispatcher::BindUiThread();
+  Backend::Init();
+  parent_ = parent;
+  title_ = name;
+  closeCode_ = 0;
+  if (cx != CW_USEDEFAULT && cx > 0) size_.cx = cx;
+  if (cy != CW_USEDEFAULT && cy > 0) size_.cy = cy;
+  pos_ = POINT{x == CW_USEDEFAULT ? 0 : x, y == CW_USEDEFAULT ? 0 : y};
+  hwnd_ = WindowRegistry::Register(this);
+  native_ = Backend::CreateNativeWindow(size_.cx, size_.cy, name);
+  if (native_) WindowRegistry::SetNativeId(hwnd_, native_);
+  HWND self = hwnd_;
+  HandleMessage(WM_CREATE, 0, 0);
+  if (!WindowRegistry::IsAlive(self)) return nullptr;  // refused its creation
+  Backend::MoveNativeWindow(native_, pos_.x, pos_.y);
+  if (style & WS_VISIBLE) ShowWindow(true, true);
+  return hwnd_;
+}
+
+void CWindowWnd::ShowWindow(bool show, bool takeFocus) {
+  if (!hwnd_) return;
+  visible_ = show;
+  Backend::ShowNativeWindow(native_, show);
+  if (show && takeFocus) Backend::RaiseNativeWindow(native_);
+  if (show) {
+    if (CPaintManagerUI* pm = GetPaintManagerPtr()) pm->Invalidate();
+  }
+}
+
+UINT CWindowWnd::ShowModal() {
+  if (!hwnd_) return 0;
+  HWND self = hwnd_;
+  HWND owner = parent_;
+  if (CWindowWnd* o = WindowRegistry::Lookup(owner)) o->EnableWindow(false);
+  ShowWindow(true, true);
+  Dispatcher::RunUntil([self] { return !WindowRegistry::IsAlive(self); });
+  if (CWindowWnd* o = WindowRegistry::Lookup(owner)) {
+    o->EnableWindow(true);
+    if (o->IsWindowVisible()) Backend::RaiseNativeWindow(o->native_);
+  }
+  return closeCode_;
+}
+
+void CWindowWnd::Close(UINT ret) {
+  if (hwnd_) Dispatcher::Post(hwnd_, WM_CLOSE, ret, 0);
+}
+
+void CWindowWnd::CenterWindow() {
+  SIZE area = Backend::ScreenSize();
+  POINT origin{0, 0};
+  if (CWindowWnd* o = WindowRegistry::Lookup(parent_)) {
+    if (o->IsWindowVisible()) {
+      area = o->size_;
+      origin = o->pos_;
+    }
+  }
+  MoveWindow(origin.x + (area.cx - size_.cx) / 2, origin.y + (area.cy - size_.cy) / 2);
+}
+
+void CWindowWnd::SetIcon(UINT resourceId) {
+  if (auto bytes = CPaintManagerUI::GetIconBytes(resourceId)) Backend::SetNativeIcon(native_, *bytes);
+}
+
+void CWindowWnd::MoveWindow(int x, int y) {
+  pos_ = POINT{x, y};
+  Backend::MoveNativeWindow(native_, x, y);
+}
+
+void CWindowWnd::ResizeClient(int cx, int cy) {
+  if (cx <= 0 || cy <= 0) return;
+  size_ = SIZE{cx, cy};
+  Backend::ResizeNativeWindow(native_, cx, cy);
+  if (CPaintManagerUI* pm = GetPaintManagerPtr()) pm->SetInitSize(cx, cy);
+}
+
+void CWindowWnd::Minimize() { Backend::MinimizeNativeWindow(native_); }
+
+void CWindowWnd::DestroyWindow() {
+  if (!hwnd_) return;
+  HWND old = hwnd_;
+  HandleMessage(WM_DESTROY, 0, 0);
+  ReleaseWindow();
+  OnFinalMessage(old);
+}
+
+void CWindowWnd::ReleaseWindow() {
+  if (!hwnd_) return;
+  HWND old = hwnd_;
+  hwnd_ = nullptr;
+  visible_ = false;
+  WindowRegistry::Unregister(old);
+  Dispatcher::DropMessagesFor(old);
+  Backend::DestroyNativeWindow(native_);
+  native_ = 0;
+}
+
+LRESULT CWindowWnd::SendMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  return Dispatcher::Send(hwnd_, msg, wParam, lParam);
+}
+
+bool CWindowWnd::PostMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  return Dispatcher::Post(hwnd_, msg, wParam, lParam);
+}
+
+LRESULT CWindowWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM) {
+  if (msg == WM_CLOSE) {
+    closeCode_ = static_cast<UINT>(wParam);
+    DestroyWindow();
+  }
+  return 0;
+}
+
+void CWindowWnd::PaintIfDirty() {
+  CPaintManagerUI* pm = GetPaintManagerPtr();
+  if (!pm || !visible_ || !pm->IsDirty()) return;
+  pm->Render();
+  Backend::Present(native_, pm->GetSurface());
+}
+
+}  // namespace toolkit

@@ -1,0 +1,30 @@
+// The table of live windows: issues the checked window ids (HWND), maps them and the native
+// window ids to window objects, and draws windows whose pixels changed. IsAlive may be called on
+// any thread; everything else on the user-interface thread.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "toolkit/Types.h"
+
+namespace toolkit {
+
+class CWindowWnd;
+
+class WindowRegistry {
+ public:
+  static HWND Register(CWindowWnd* window);
+  static void Unregister(HWND hwnd);
+  static bool IsAlive(HWND hwnd);
+  static CWindowWnd* Lookup(HWND hwnd);
+  static void SetNativeId(HWND hwnd, std::uint32_t nativeId);
+  static HWND FromNativeId(std::uint32_t nativeId);
+  static std::vector<HWND> All();
+  static void InvalidateAll();
+  // Lays every window out again (texts changed size) and redraws it.
+  static void RelayoutAll();
+  static void PaintDirty();
+};
+
+}  // namespace toolkit
