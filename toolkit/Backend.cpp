@@ -108,6 +108,8 @@ bool Backend::Init() {
   g_tried = true;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // We draw every pixel ourselves: a plain software framebuffer, no GL renderer behind it.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     Log(ToolkitLogLevel::Warning, L"no video driver, running without windows: " + platform::Utf8ToWide(SDL_GetError()));
     g_video = false;
