@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "platform/Text.h"
+#include "toolkit/Button.h"
 #include "toolkit/Dispatcher.h"
+#include "toolkit/Edit.h"
 #include "toolkit/ImageCache.h"
 #include "toolkit/Log.h"
 #include "toolkit/Messages.h"
@@ -205,6 +207,19 @@ bool Backend::PumpEvents() {
     any = true;
   }
   return any;
+}
+
+void Backend::SetCursorFor(const CControlUI* control) {
+  if (!g_video) return;
+  static SDL_Cursor* arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+  static SDL_Cursor* ibeam = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_IBEAM);
+  static SDL_Cursor* hand = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
+  SDL_Cursor* cursor = arrow;
+  if (control && control->IsEnabled()) {
+    if (dynamic_cast<const CEditUI*>(control)) cursor = ibeam;
+    else if (auto* button = dynamic_cast<const CButtonUI*>(control); button && button->IsLinkLook()) cursor = hand;
+  }
+  if (cursor && SDL_GetCursor() != cursor) SDL_SetCursor(cursor);
 }
 
 void Backend::SetClipboardText(const std::wstring& text) {
