@@ -22,7 +22,7 @@ TEST(CenterEmulatorProgram, ServesItsDataFileAndStopsOnSigterm) {
   ASSERT_TRUE(ca.has_value());
   const auto data = dir.path() / "center.json";
   std::ofstream(data) << ("{\"platform_version\":\"7.7\",\"orgs\":[{\"id\":\"o1\",\"assets\":[{\"oid\":\"o1\",\"id\":\"a1\"}]}],"
-                      "\"partitions\":[{\"partition\":2,\"first_offset\":10,\"messages\":[\"{\\\"k\\\":1}\"]}]}"));
+                      "\"partitions\":[{\"partition\":2,\"first_offset\":10,\"messages\":[\"{\\\"k\\\":1}\"]}]}");
   int out[2];
   ASSERT_EQ(pipe(out), 0);
   const pid_t pid = fork();
