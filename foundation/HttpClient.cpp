@@ -6,18 +6,25 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 #include "foundation/HttpTransfer.h"
 #include "foundation/Logger.h"
 #include "platform/Text.h"
 
 namespace {
-bool curlInitialised = false;  // set on the first good curl_global_init (first use is single-threaded)
-}
+std::atomic<bool> curlInitialised{false};  // set on the first good curl_global_init
+std::mutex curlInitMutex;
+}  // namespace
 
 HttpClient& HttpClient::Instance() {
   static HttpClient* client = new HttpClient();  // never destroyed: workers may outlive main
-  if (!curlInitialised && curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK) curlInitialised = true;
+  if (!curlInitialised.load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> lock(curlInitMutex);
+    if (!curlInitialised.load() && curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK) {
+      curlInitialised.store(true, std::memory_order_release);  // a failure is tried again next time
+    }
+  }
   return *client;
 }
 
@@ -122,7 +129,7 @@ bool HttpClient::PostToFile(const char* url, const wchar_t* path,
 }
 
 int64_t HttpClient::DownloadFileSize() {
-  std::FILE* file = downloadFile_;
+  std::FILE* file = http::CurrentDownloadFile();
   if (file == nullptr) return -1;
   if (std::fseek(file, 0, SEEK_END) != 0) return -1;
   const long size = std::ftell(file);

@@ -1,14 +1,13 @@
 // The process's one HTTP(S) client over the libcurl easy interface. Each request makes its own
 // handle, runs synchronously on the calling thread and cleans up before it returns, so requests
 // may run on several threads at once; downloads run one at a time (the client keeps the file of
-// the download in progress for the progress hook). Every HTTPS request verifies the peer and its
+// the download in progress, per thread, for the progress hook). Every HTTPS request verifies the peer and its
 // host name against the system store plus the configured center CA file. Expected failures return
 // false and log their cause once.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -60,6 +59,5 @@ class HttpClient {
                        ProgressFunction progress, void* progressData, long* status,
                        int* curlCode);
 
-  std::FILE* downloadFile_ = nullptr;
   std::atomic<long> idleTimeoutMs_{30000};
 };

@@ -47,7 +47,7 @@ bool HttpClient::DownloadAttempt(int attempt, const std::string& url, const std:
     return false;
   }
   std::setvbuf(file, nullptr, _IOFBF, 1 << 20);  // large writes: fewer system calls
-  downloadFile_ = file;
+  http::CurrentDownloadFile() = file;
   http::DownloadFileSink sink{h, IdleTimeoutMs(), file, true};
   http::ProgressBridge bridge{progress, progressData};
   curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 512L * 1024);
@@ -57,7 +57,7 @@ bool HttpClient::DownloadAttempt(int attempt, const std::string& url, const std:
   http::SetProgress(h, &bridge);
   http::SetRequestProxy(h, true);
   const CURLcode rc = curl_easy_perform(h);
-  downloadFile_ = nullptr;
+  http::CurrentDownloadFile() = nullptr;
   const bool closed = std::fclose(file) == 0;
   *status = rc == CURLE_OK ? http::ResponseCode(h) : static_cast<long>(rc);
   *curlCode = static_cast<int>(rc);

@@ -118,6 +118,11 @@ void SetProgress(CURL* handle, ProgressBridge* bridge) {
   curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
 }
 
+std::FILE*& CurrentDownloadFile() {
+  thread_local std::FILE* file = nullptr;
+  return file;
+}
+
 long ResponseCode(CURL* handle) {
   long code = 0;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &code);

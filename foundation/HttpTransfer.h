@@ -71,4 +71,8 @@ void SetProgress(CURL* handle, ProgressBridge* bridge);
 
 long ResponseCode(CURL* handle);
 
+// The file that DownloadFile is writing on this thread (the progress hook runs on the same
+// thread), or null.
+std::FILE*& CurrentDownloadFile();
+
 }  // namespace http

@@ -45,7 +45,9 @@ void Report(const char* what, double ours, double theirs) {
               ours / theirs <= 1.10 ? "" : "(above 1.10)");
 }
 
-void MakeFile(const fs::path& path, uint64_t bytes) {
+// Random bytes (incompressible), or text-like bytes from a 16-letter alphabet that deflate
+// shrinks to about half.
+void MakeFile(const fs::path& path, uint64_t bytes, bool compressible = false) {
   std::ofstream out(path, std::ios::binary);
   std::string block(1 << 20, '\0');
   uint64_t x = 88172645463325252ULL;
@@ -55,6 +57,9 @@ void MakeFile(const fs::path& path, uint64_t bytes) {
       x ^= x >> 7;
       x ^= x << 17;
       std::memcpy(&block[i], &x, 8);
+      if (compressible) {
+        for (size_t k = i; k < i + 8; ++k) block[k] = static_cast<char>('a' + (block[k] & 0x0F));
+      }
     }
     out.write(block.data(), static_cast<std::streamsize>(std::min<uint64_t>(block.size(), bytes - written)));
   }
@@ -111,8 +116,24 @@ int main(int argc, char** argv) {
                                [&] { fs::remove_all(outOurs); });
   const double theirUnzip = Best([&] { RunProgram({"unzip", "-q", "-o", zip.string(), "-d", outTheirs.string()}); },
                                  [&] { fs::remove_all(outTheirs); });
-  Report("UnzipPackage vs unzip", ourUnzip, theirUnzip);
+  Report("UnzipPackage vs unzip (stored)", ourUnzip, theirUnzip);
   if (ComputeFileMd5(platform::Utf8ToWide((outOurs / "data.bin").string()).c_str(), nullptr) != md5) {
+    std::printf("  unzipped file differs!\n");
+  }
+  fs::remove(zip);
+
+  // The same with a deflated entry: inflate speed counts.
+  const fs::path text = dir / "text.bin";
+  MakeFile(text, mib << 20, true);
+  fs::remove(data);
+  RunProgram({"zip", "-q", "-6", "-j", zip.string(), text.string()});
+  const double ourInflate = Best([&] { UnzipPackage(dir.Wide("data.zip").c_str(), dir.Wide("unzip-ours").c_str()); },
+                                 [&] { fs::remove_all(outOurs); });
+  const double theirInflate = Best([&] { RunProgram({"unzip", "-q", "-o", zip.string(), "-d", outTheirs.string()}); },
+                                   [&] { fs::remove_all(outTheirs); });
+  Report("UnzipPackage vs unzip (deflated)", ourInflate, theirInflate);
+  if (ComputeFileMd5(platform::Utf8ToWide((outOurs / "text.bin").string()).c_str(), nullptr) !=
+      ComputeFileMd5(platform::Utf8ToWide(text.string()).c_str(), nullptr)) {
     std::printf("  unzipped file differs!\n");
   }
   return 0;

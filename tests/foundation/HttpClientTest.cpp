@@ -161,6 +161,19 @@ TEST_F(HttpClientTest, DownloadResumesAfterCutAndIsByteExact) {
   EXPECT_EQ(sent[1].Header("Range"), "bytes=1000-");
 }
 
+TEST_F(HttpClientTest, DownloadStartsOverWhenServerIgnoresRange) {
+  const std::string content = PatternBytes(5000, 9);
+  server.SetFile("/r.bin", content);
+  server.PushFault("/r.bin", Fault::Cut(1000));
+  for (int i = 0; i < 4; ++i) server.PushFault("/r.bin", Fault::IgnoreRange());
+  ASSERT_TRUE(client.DownloadFile(Url("/r.bin").c_str(), dir.Wide("r.bin").c_str(), nullptr, nullptr));
+  EXPECT_EQ(ReadFile(dir / "r.bin"), content);
+  auto sent = server.Requests("/r.bin");
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[1].Header("Range"), "bytes=1000-");
+  EXPECT_EQ(sent[2].Header("Range"), "") << "the part was not dropped after the range was ignored";
+}
+
 TEST_F(HttpClientTest, DownloadNeverKeepsAnErrorPage) {
   const std::string content = PatternBytes(3000, 7);
   server.SetFile("/b.bin", content);

@@ -43,6 +43,12 @@ Fault Fault::WrongBytes() {
   f.wrongBytes = true;
   return f;
 }
+Fault Fault::IgnoreRange() {
+  Fault f;
+  f.noLength = true;
+  f.ignoreRange = true;
+  return f;
+}
 Fault Fault::NoLength() {
   Fault f;
   f.noLength = true;
@@ -151,6 +157,7 @@ void TestServer::Handle(const httplib::Request& req, httplib::Response& res) {
   if (file && isFileMethod) {
     ServeFile(file, fault, res);
     if (fault.partialToPlain && req.ranges.empty()) res.status = 206;
+    if (fault.ignoreRange) res.status = 200;
     return;
   }
   if (fixed) {

@@ -43,6 +43,7 @@ struct Fault {
   bool partialToPlain = false; // answer 206 to a request without a range
   bool wrongBytes = false;     // serve different bytes of the same length
   bool noLength = false;       // no Content-Length (chunked)
+  bool ignoreRange = false;    // answer 200 with the whole file (chunked) even to a range
 
   static Fault Status(int code, std::string body = "");
   static Fault Cut(long bytes);
@@ -50,6 +51,7 @@ struct Fault {
   static Fault PartialToPlain();
   static Fault WrongBytes();
   static Fault NoLength();
+  static Fault IgnoreRange();
 };
 
 class TestServer {
