@@ -40,13 +40,21 @@ ExperiencePull::Outcome ExperiencePull::EmptyPassOutcome() const {
 // Entries go only into a valid document: a current file that is not valid (it can be, after a
 // name collision or a change from outside) is left alone and a new file is started.
 bool ExperiencePull::EnsureValidCurrentFile() {
-  if (!files_.empty() && IsValidExperienceFile(files_.back())) return true;
+  if (!files_.empty() && shapePath_ == files_.back() && shape_.valid) return true;
+  if (!files_.empty()) {
+    shapePath_ = files_.back();
+    shape_ = ScanExperienceFile(shapePath_);
+    if (shape_.valid) return true;
+  }
   if (!files_.empty()) {
     Logger::Write(LogLevel::Error, L"experience data file [%s] is not valid; a new file is started", files_.back());
   }
   const size_t before = files_.size();
   CreateExperienceDataFile(files_, folder_);
-  return files_.size() > before;
+  if (files_.size() == before) return false;
+  shapePath_ = files_.back();
+  shape_ = ScanExperienceFile(shapePath_);
+  return shape_.valid;
 }
 
 ExperiencePull::Outcome ExperiencePull::Passes(const std::string& workerUrl, const PullSizing& sizing) {
@@ -57,7 +65,10 @@ ExperiencePull::Outcome ExperiencePull::Passes(const std::string& workerUrl, con
     std::vector<ExperienceEntry> entries = PagesToEntries(ExperiencePageQueue, marks_);
     ExperiencePageQueue.clear();
     if (!entries.empty()) e_.firstPull = false;
-    if (!AppendExperienceEntries(files_.back(), entries)) return Outcome::StoreFailed;
+    if (!AppendExperienceEntries(files_.back(), entries, shape_)) {
+      shape_ = ExperienceFileShape();
+      return Outcome::StoreFailed;
+    }
     if (e_.cancel.load()) return Outcome::Cancelled;
     const int64_t size = ExperienceFilesSize(files_);
     e_.progressDone.store(size);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/CLogic.h"
+#include "engine/ExperienceFileScan.h"
 #include "engine/ExperiencePages.h"
 
 class ExperiencePull {
@@ -39,4 +40,7 @@ class ExperiencePull {
   std::vector<std::wstring> files_;
   PartitionMap marks_;
   int64_t limitSize_ = 0;
+  // Shape of the current file as last scanned or appended to, so it is not read every pass.
+  std::wstring shapePath_;
+  ExperienceFileShape shape_;
 };

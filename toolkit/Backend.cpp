@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "platform/Text.h"
+#include "toolkit/Button.h"
 #include "toolkit/Dispatcher.h"
+#include "toolkit/Edit.h"
 #include "toolkit/ImageCache.h"
 #include "toolkit/Log.h"
 #include "toolkit/Messages.h"
@@ -108,6 +110,8 @@ bool Backend::Init() {
   g_tried = true;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // We draw every pixel ourselves: a plain software framebuffer, no GL renderer behind it.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     Log(ToolkitLogLevel::Warning, L"no video driver, running without windows: " + platform::Utf8ToWide(SDL_GetError()));
     g_video = false;
@@ -203,6 +207,19 @@ bool Backend::PumpEvents() {
     any = true;
   }
   return any;
+}
+
+void Backend::SetCursorFor(const CControlUI* control) {
+  if (!g_video) return;
+  static SDL_Cursor* arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+  static SDL_Cursor* ibeam = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_IBEAM);
+  static SDL_Cursor* hand = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
+  SDL_Cursor* cursor = arrow;
+  if (control && control->IsEnabled()) {
+    if (dynamic_cast<const CEditUI*>(control)) cursor = ibeam;
+    else if (auto* button = dynamic_cast<const CButtonUI*>(control); button && button->IsLinkLook()) cursor = hand;
+  }
+  if (cursor && SDL_GetCursor() != cursor) SDL_SetCursor(cursor);
 }
 
 void Backend::SetClipboardText(const std::wstring& text) {

@@ -32,6 +32,8 @@ class Backend {
   static POINT GlobalMouse();
   // Reads pending native events and delivers them as window messages. True when any arrived.
   static bool PumpEvents();
+  // The mouse cursor for the control under it: an I-beam over edits, a hand over link buttons.
+  static void SetCursorFor(const class CControlUI* control);
   static void SetClipboardText(const std::wstring& text);
   static std::wstring GetClipboardText();
 };

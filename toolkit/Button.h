@@ -21,6 +21,8 @@ class CButtonUI : public CLabelUI {
   void SetHotTextColor(Color c) { hotTextColor_ = c; }
   bool IsHot() const { return hot_; }
   bool IsPushed() const { return pushed_; }
+  // A text-only button (no state images) that reads like a link.
+  bool IsLinkLook() const { return normalImage_.empty() && hotImage_.empty() && bkImage_.empty() && bkColor_ == 0; }
 
   void SetAttribute(const std::wstring& name, const std::wstring& value) override;
   void DoEvent(ControlEvent& event) override;

@@ -52,6 +52,15 @@ int CEditUI::OffsetToIndex(int x) const {
   return static_cast<int>(offsets.size()) - 1;
 }
 
+// The user edits what is shown: a text id becomes its value first, so caret and text agree.
+void CEditUI::MaterializeText() {
+  if (!resourceText_) return;
+  std::wstring shown = GetText();
+  if (shown == text_) return;
+  text_ = shown;
+  caret_ = anchor_ = static_cast<int>(text_.size());
+}
+
 bool CEditUI::DeleteSelection() {
   if (caret_ == anchor_) return false;
   int a = std::min(caret_, anchor_), b = std::max(caret_, anchor_);
@@ -61,6 +70,7 @@ bool CEditUI::DeleteSelection() {
 }
 
 void CEditUI::InsertText(const std::wstring& input) {
+  MaterializeText();
   std::wstring text;
   for (wchar_t c : input) {
     if (c < 0x20 || c == 0x7F) continue;
@@ -90,6 +100,7 @@ void CEditUI::MoveCaret(int index, bool extend) {
 }
 
 bool CEditUI::OnKey(WPARAM key, LPARAM mods) {
+  MaterializeText();
   bool shift = mods & KEYMOD_SHIFT, ctrl = mods & KEYMOD_CTRL;
   int n = static_cast<int>(text_.size());
   if (key == VK_LEFT) MoveCaret(!shift && caret_ != anchor_ ? std::min(caret_, anchor_) : caret_ - 1, shift);
@@ -121,6 +132,7 @@ void CEditUI::DoEvent(ControlEvent& event) {
   if (!IsEnabled()) return CLabelUI::DoEvent(event);
   switch (event.kind) {
     case EventKind::ButtonDown:
+      MaterializeText();
       MoveCaret(OffsetToIndex(event.pt.x), (event.lParam & KEYMOD_SHIFT) != 0);
       selecting_ = true;
       event.handled = true;

@@ -35,6 +35,7 @@ class CEditUI : public CLabelUI {
 
  private:
   std::wstring DisplayText() const;
+  void MaterializeText();
   int OffsetToIndex(int x) const;
   void InsertText(const std::wstring& text);
   bool DeleteSelection();

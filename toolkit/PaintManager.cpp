@@ -210,6 +210,7 @@ void CPaintManagerUI::Render() {
   RECT all{0, 0, size_.cx, size_.cy};
   if (root_) root_->DoPaint(cr, all);
   if (overlay_) overlay_->DoPaint(cr, all);
+  PaintToolTip(cr);
   cairo_destroy(cr);
   cairo_surface_flush(surface_);
 }
@@ -227,7 +228,10 @@ bool CPaintManagerUI::SaveScreenshot(const std::string& path) {
 
 void CPaintManagerUI::ReapControl(CControlUI* control) {
   if (focus_ == control) focus_ = nullptr;
-  if (hot_ == control) hot_ = nullptr;
+  if (hot_ == control) {
+    hot_ = nullptr;
+    HideToolTip();
+  }
   if (capture_ == control) capture_ = nullptr;
   if (overlay_ && (overlay_ == control || overlay_->GetParent() == control)) overlay_ = nullptr;
   Dispatcher::RemoveTimers(this, control);

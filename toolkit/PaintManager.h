@@ -98,6 +98,10 @@ class CPaintManagerUI {
   bool MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
   // Called by a control that is being destroyed: forgets every pointer to it.
   void ReapControl(CControlUI* control);
+  // Called once per loop iteration: shows the tooltip of a control the mouse rests on.
+  void Tick();
+  // The tooltip text on screen, empty when none is shown.
+  std::wstring GetShownToolTip() const { return tooltipShown_ ? tooltipText_ : std::wstring(); }
 
   // Process-wide.
   static void SetInstance(void* instance);
@@ -116,6 +120,8 @@ class CPaintManagerUI {
   bool OnKeyDown(WPARAM key, LPARAM mods);
   void SetHot(CControlUI* control, POINT pt);
   bool InCaption(POINT pt, CControlUI* hit) const;
+  void HideToolTip();
+  void PaintToolTip(cairo_t* cr);
 
   HWND hwnd_ = nullptr;
   CControlUI* root_ = nullptr;
@@ -129,6 +135,10 @@ class CPaintManagerUI {
   bool needLayout_ = true;
   bool dragging_ = false;
   POINT dragMouse_, dragWindow_;
+  POINT mouse_;
+  std::uint64_t hoverSinceMs_ = 0;
+  bool tooltipShown_ = false;
+  std::wstring tooltipText_;
   cairo_surface_t* surface_ = nullptr;
   std::map<int, FontInfo> fonts_;
   std::optional<FontInfo> defaultFont_;

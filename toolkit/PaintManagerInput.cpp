@@ -44,6 +44,7 @@ void CPaintManagerUI::SetHot(CControlUI* control, POINT pt) {
     ControlEvent e{EventKind::MouseEnter, pt};
     control->DoEvent(e);
   }
+  Backend::SetCursorFor(hot_);
 }
 
 bool CPaintManagerUI::InCaption(POINT pt, CControlUI* hit) const {
@@ -52,6 +53,8 @@ bool CPaintManagerUI::InCaption(POINT pt, CControlUI* hit) const {
 }
 
 void CPaintManagerUI::OnMouseMove(POINT pt) {
+  if (pt.x != mouse_.x || pt.y != mouse_.y) HideToolTip();
+  mouse_ = pt;
   if (dragging_) {
     POINT now = Backend::GlobalMouse();
     if (CWindowWnd* w = WindowRegistry::Lookup(hwnd_)) {
@@ -70,6 +73,7 @@ void CPaintManagerUI::OnMouseMove(POINT pt) {
 }
 
 void CPaintManagerUI::OnButtonDown(POINT pt, bool doubleClick) {
+  HideToolTip();
   if (overlay_) {
     if (overlay_->GetPos().Contains(pt)) {
       ControlEvent e{EventKind::ButtonDown, pt};
@@ -126,6 +130,7 @@ void CPaintManagerUI::OnWheel(POINT pt, int delta) {
 }
 
 bool CPaintManagerUI::OnKeyDown(WPARAM key, LPARAM mods) {
+  HideToolTip();
   ControlEvent e{EventKind::KeyDown, POINT{}, key, mods};
   if (overlay_) {
     overlay_->DoEvent(e);

@@ -16,6 +16,7 @@ namespace toolkit {
 namespace {
 
 constexpr uLong kMaxEntrySize = 64u * 1024u * 1024u;
+constexpr unsigned long long kMaxTotalSize = 256ull * 1024u * 1024u;
 
 struct MemoryFile {
   const std::string* bytes = nullptr;
@@ -70,6 +71,7 @@ bool ReadCurrent(unzFile zip, uLong size, std::string& out) {
 }
 
 bool IndexEntries(unzFile zip, std::map<std::wstring, std::string>& entries) {
+  unsigned long long total = 0;
   int rc = unzGoToFirstFile(zip);
   for (int guard = 0; rc == UNZ_OK && guard < 100000; ++guard, rc = unzGoToNextFile(zip)) {
     unz_file_info info{};
@@ -77,10 +79,12 @@ bool IndexEntries(unzFile zip, std::map<std::wstring, std::string>& entries) {
     if (unzGetCurrentFileInfo(zip, &info, name, sizeof(name) - 1, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
     std::wstring wname = platform::Utf8ToWide(name);
     if (!wname.empty() && wname.back() == L'/') continue;  // folder entry
-    if (!IsSafeEntryName(wname) || info.uncompressed_size > kMaxEntrySize) {
-      Log(ToolkitLogLevel::Warning, L"skin archive: entry skipped: " + wname);
+    if (!IsSafeEntryName(wname) || info.uncompressed_size > kMaxEntrySize ||
+        total + info.uncompressed_size > kMaxTotalSize) {
+      Log(ToolkitLogLevel::Warning, L"skin archive: entry skipped (unsafe name or too large): " + wname);
       continue;
     }
+    total += info.uncompressed_size;
     std::string content;
     if (!ReadCurrent(zip, info.uncompressed_size, content)) {
       Log(ToolkitLogLevel::Error, L"skin archive: cannot read entry " + wname);

@@ -128,7 +128,9 @@ LRESULT CWindowWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM) {
 
 void CWindowWnd::PaintIfDirty() {
   CPaintManagerUI* pm = GetPaintManagerPtr();
-  if (!pm || !visible_ || !pm->IsDirty()) return;
+  if (!pm || !visible_) return;
+  pm->Tick();
+  if (!pm->IsDirty()) return;
   pm->Render();
   Backend::Present(native_, pm->GetSurface());
 }

@@ -36,6 +36,8 @@ class WindowImplBase : public CWindowWnd, public INotifyUI {
   CPaintManagerUI* GetPaintManagerPtr() override { return &m_pm; }
 
   virtual void InitWindow() {}
+  // For the dialog's own resource set-up (language choice); the toolkit never calls it.
+  virtual void InitResource() {}
   // Dispatches through GetMessageMap(), then the base map ("click" -> OnClick).
   void Notify(TNotifyUI& msg) override;
   virtual void OnClick(TNotifyUI& msg);

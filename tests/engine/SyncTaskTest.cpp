@@ -153,6 +153,16 @@ TEST_F(SyncTaskTest, PlatformVersionFailures) {
   }
 }
 
+TEST_F(SyncTaskTest, InterfaceVersionNamesThePath) {
+  SetSetting(L"TesselInterfaceVer", L"InterfaceVer", L"V2");
+  CLogic engine(nullptr);
+  EXPECT_EQ(engine.GetUpdatePlatVersion(), "3.0.0");
+  EXPECT_EQ(engine.interfaceVersion, "V2");
+  ASSERT_EQ(State().Requests().size(), 1u);
+  EXPECT_EQ(State().Requests()[0].path, "/PacketV2/GetTesselVersion");
+  EXPECT_EQ(State().Requests()[0].method, "POST");
+}
+
 TEST_F(SyncTaskTest, PlanFlagAnswers) {
   const std::pair<const char*, bool> cases[] = {
       {"{\"meta\":{\"item_object\":{\"items\":{\"details\":{\"enable\":true}}}}}", true},

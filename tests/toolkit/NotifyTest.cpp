@@ -204,3 +204,28 @@ TEST(MessageMap, DispatchesByTypeAndNameToOverrides) {
   EXPECT_EQ(w.calls, (std::vector<std::wstring>{L"OnGoOnly", L"OnClick:check", L"OnSelect:check"}));
   w.DestroyWindow();
 }
+
+TEST_F(Form, ToolTipAppearsWhenTheMouseRestsAndGoesOnMove) {
+  CControlUI* go = TestDriver::Find(w, L"go");
+  go->SetResourceText(true);
+  go->SetToolTip(L"ids_go_tip");
+  TestDriver::Layout(w);
+  w.ShowWindow();
+  const RECT& r = go->GetPos();
+  w.HandleMessage(WM_MOUSEMOVE, 0, MakeMouseLParam(r.left + 5, r.top + 5));
+  EXPECT_EQ(w.GetPaintManager().GetShownToolTip(), L"");
+  TestDriver::RunFor(700);
+  EXPECT_EQ(w.GetPaintManager().GetShownToolTip(), L"ids_go_tip");  // the id itself: no table entry
+  w.HandleMessage(WM_MOUSEMOVE, 0, MakeMouseLParam(r.left + 6, r.top + 5));
+  EXPECT_EQ(w.GetPaintManager().GetShownToolTip(), L"");
+}
+
+TEST_F(Form, TypingIntoAResourceTextFieldEditsTheShownText) {
+  InstallSkin({{"form.xml", kForm}, {"l.xml", "<Res><Text id=\"ids_ph\" value=\"Enter\"/></Res>"}});
+  ASSERT_TRUE(CResourceManager::LoadLanguage(L"l.xml"));
+  auto* edit = dynamic_cast<CEditUI*>(TestDriver::Find(w, L"addr"));
+  edit->SetResourceText(true);
+  edit->SetText(L"ids_ph");
+  ASSERT_TRUE(TestDriver::TypeText(w, L"addr", L"!"));
+  EXPECT_EQ(edit->GetText(), L"Enter!");
+}
