@@ -80,3 +80,25 @@ TEST(Drawing, PasswordFieldNeverShowsItsTextInAScreenshot) {
   a.DestroyWindow();
   b.DestroyWindow();
 }
+
+TEST(Drawing, NineSliceKeepsCornersAndStretchesTheMiddle) {
+  // 10x10: red 2-pixel corners, green edges, blue centre.
+  std::string png = MakePng(10, 10, [](int x, int y) -> uint32_t {
+    bool ex = x < 2 || x >= 8, ey = y < 2 || y >= 8;
+    return ex && ey ? 0xFFFF0000 : (ex || ey) ? 0xFF00FF00 : 0xFF0000FF;
+  });
+  InstallSkin({{"frame.png", png},
+               {"n.xml", "<Window size=\"60,60\"><VerticalLayout bkcolor=\"#FFFFFFFF\">"
+                         "<Control name=\"c\" height=\"40\" width=\"40\" padding=\"10,10,0,0\" "
+                         "bkimage=\"file='frame.png' corner='2,2,2,2'\"/></VerticalLayout></Window>"}});
+  RecordingWindow w(L"n.xml");
+  ASSERT_TRUE(w.Open());
+  CPaintManagerUI& pm = w.GetPaintManager();
+  EXPECT_EQ(PixelAt(pm, 10, 10), 0xFFFF0000u);
+  EXPECT_EQ(PixelAt(pm, 11, 11), 0xFFFF0000u);
+  EXPECT_EQ(PixelAt(pm, 49, 49), 0xFFFF0000u);
+  EXPECT_EQ(PixelAt(pm, 12, 30) & 0xFFFFFF, 0x0000FFu);  // stretched centre
+  EXPECT_EQ(PixelAt(pm, 30, 10) & 0xFFFFFF, 0x00FF00u);  // top edge
+  EXPECT_EQ(PixelAt(pm, 9, 30), 0xFFFFFFFFu);            // outside the control
+  w.DestroyWindow();
+}
