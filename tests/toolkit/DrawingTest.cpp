@@ -2,9 +2,12 @@
 // a window with every control kind in Chinese and English saved as PNG for people to look at.
 #include <gtest/gtest.h>
 
+#include <pango/pangocairo.h>
+
 #include <cstdio>
 
 #include "tests/toolkit/SkinFixture.h"
+#include "toolkit/Fonts.h"
 #include "toolkit/TestDriver.h"
 
 using namespace toolkit;
@@ -101,4 +104,25 @@ TEST(Drawing, NineSliceKeepsCornersAndStretchesTheMiddle) {
   EXPECT_EQ(PixelAt(pm, 30, 10) & 0xFFFFFF, 0x00FF00u);  // top edge
   EXPECT_EQ(PixelAt(pm, 9, 30), 0xFFFFFFFFu);            // outside the control
   w.DestroyWindow();
+}
+
+TEST(Drawing, DeclaredFamiliesMapToInstalledFontsWithEveryGlyph) {
+  CResourceManager::SetTextLanguage(2052);
+  EXPECT_EQ(MapFontFamily(L"微软雅黑").rfind("Noto Sans CJK SC,WenQuanYi Micro Hei", 0), 0u);
+  EXPECT_EQ(MapFontFamily(L"Helvetica").rfind("Liberation Sans,", 0), 0u);
+  CResourceManager::SetTextLanguage(1028);
+  EXPECT_EQ(MapFontFamily(L"微软雅黑").rfind("Noto Sans CJK TC,", 0), 0u);
+  struct Case { const wchar_t* family; const char* text; };
+  for (const Case& c : {Case{L"微软雅黑", "離線升級工具 OrvalleKestrane"}, Case{L"Helvetica", "Offline update 离线升级"}}) {
+    FontInfo font;
+    font.name = c.family;
+    PangoContext* ctx = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    PangoLayout* layout = pango_layout_new(ctx);
+    pango_layout_set_font_description(layout, FontDescription(font));
+    pango_layout_set_text(layout, c.text, -1);
+    EXPECT_EQ(pango_layout_get_unknown_glyphs_count(layout), 0) << c.text;
+    g_object_unref(layout);
+    g_object_unref(ctx);
+  }
+  CResourceManager::SetTextLanguage(2052);
 }
