@@ -8,6 +8,7 @@
 
 #include "tests/toolkit/SkinFixture.h"
 #include "toolkit/Fonts.h"
+#include "toolkit/Render.h"
 #include "toolkit/TestDriver.h"
 
 using namespace toolkit;
@@ -125,4 +126,18 @@ TEST(Drawing, DeclaredFamiliesMapToInstalledFontsWithEveryGlyph) {
     g_object_unref(ctx);
   }
   CResourceManager::SetTextLanguage(2052);
+}
+
+TEST(Drawing, LongTextsWrapBetweenChineseCharactersAndEnglishWords) {
+  FontInfo font;
+  SIZE line = MeasureText(L"离", font);
+  struct Case { const wchar_t* text; };
+  for (const Case& c : {Case{L"请将更新工具以及DATA目录同时拷贝到可以访问管理中心的内网机器中"},
+                        Case{L"Please copy the update tool and DATA directory to the intranet machine"}}) {
+    SIZE one = MeasureText(c.text, font);
+    SIZE wrapped = MeasureText(c.text, font, 150);
+    EXPECT_EQ(one.cy, line.cy);  // one line without a width
+    EXPECT_LE(wrapped.cx, 150);
+    EXPECT_GE(wrapped.cy, 3 * line.cy);  // broken into lines, no line wider than the box
+  }
 }
