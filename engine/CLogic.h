@@ -76,6 +76,10 @@ class CLogic : public ICtrlCallBack, public IDownloadCallBack {
   int32_t pullCount = 0;
   int32_t pullRequestsPerWorker = 0;
 
+  // Task 0 steps: the product listing (returns the listing's flag) and the experience item.
+  bool ListProducts(const std::wstring& assetName);
+  void AddExperienceItem(const std::wstring& assetName, int64_t maxMiB);
+
   void RunStubTask(int lastEvent);
   void SendStartFailure(int taskType);
 

@@ -15,6 +15,7 @@
 #include "engine/FileReplace.h"
 #include "engine/Json.h"
 #include "foundation/Logger.h"
+#include "foundation/PathUtil.h"
 #include "platform/Text.h"
 
 namespace {
@@ -98,11 +99,7 @@ void CheckExperienceFiles(const std::vector<std::wstring>& paths) {
   }
 }
 
-int64_t ExperienceFileSize(const std::wstring& path) {
-  struct stat st {};
-  if (::stat(platform::WideToUtf8(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-  return static_cast<int64_t>(st.st_size);
-}
+int64_t ExperienceFileSize(const std::wstring& path) { return static_cast<int64_t>(GetLocalFileSize(path)); }
 
 int64_t ExperienceFilesSize(const std::vector<std::wstring>& paths) {
   int64_t sum = 0;
@@ -126,10 +123,12 @@ std::string ExperienceEntryJson(const ExperienceEntry& e) {
 
 namespace {
 
-// Fast path: copy everything before the final "]}", then the new entries and "]}".
-bool SpliceEntries(const std::wstring& path, const ExperienceFileShape& shape,
-                   const std::vector<ExperienceEntry>& entries) {
-  return ReplaceFileStreaming(path, [&](int fd) {
+// Fast path: copy everything before the final "]}", then the new entries and "]}". Returns the
+// bytes written after the copied prefix, or -1.
+int64_t SpliceEntries(const std::wstring& path, const ExperienceFileShape& shape,
+                      const std::vector<ExperienceEntry>& entries) {
+  int64_t written = 0;
+  const bool ok = ReplaceFileStreaming(path, [&](int fd) {
     if (!CopyPrefixTo(fd, path, shape.size - 2)) return false;
     std::string tail;
     bool first = shape.entries == 0;
@@ -139,12 +138,15 @@ bool SpliceEntries(const std::wstring& path, const ExperienceFileShape& shape,
       tail += ExperienceEntryJson(e);
       if (tail.size() >= (1u << 20)) {
         if (!WriteAllTo(fd, tail.data(), tail.size())) return false;
+        written += static_cast<int64_t>(tail.size());
         tail.clear();
       }
     }
     tail += "]}";
+    written += static_cast<int64_t>(tail.size());
     return WriteAllTo(fd, tail.data(), tail.size());
   });
+  return ok ? written : -1;
 }
 
 // Any other valid layout: read the document, append, write it back compactly.
@@ -171,11 +173,25 @@ bool RewriteWithEntries(const std::wstring& path, const std::vector<ExperienceEn
 }  // namespace
 
 bool AppendExperienceEntries(const std::wstring& path, const std::vector<ExperienceEntry>& entries) {
-  const ExperienceFileShape shape = ScanExperienceFile(path);
+  ExperienceFileShape shape = ScanExperienceFile(path);
+  return AppendExperienceEntries(path, entries, shape);
+}
+
+bool AppendExperienceEntries(const std::wstring& path, const std::vector<ExperienceEntry>& entries,
+                             ExperienceFileShape& shape) {
   if (!shape.valid) {
     Logger::Write(LogLevel::Error, L"experience data file [%s] is not valid; entries not stored", path);
     return false;
   }
   if (entries.empty()) return true;
-  return shape.spliceable ? SpliceEntries(path, shape, entries) : RewriteWithEntries(path, entries);
+  if (!shape.spliceable) {
+    if (!RewriteWithEntries(path, entries)) return false;
+    shape = ScanExperienceFile(path);
+    return true;
+  }
+  const int64_t written = SpliceEntries(path, shape, entries);
+  if (written < 0) return false;
+  shape.size = shape.size - 2 + static_cast<uint64_t>(written);
+  shape.entries += entries.size();
+  return true;
 }

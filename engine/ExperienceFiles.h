@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/ExperienceFileScan.h"
+
 inline constexpr uint64_t kExperienceFileFullBytes = 52428800;  // a data file counts as full
 inline constexpr std::string_view kEmptyExperienceDocument = "{\"experience_improved_data\":[]}";
 inline constexpr const wchar_t* kExperienceFolderName = L"experience_improved_data";
@@ -48,6 +50,12 @@ int64_t ExperienceFilesSize(const std::vector<std::wstring>& paths);
 // Appends entries to the array of a valid data file, in the given order, replacing the file
 // atomically. False (file unchanged) when the file is not valid or cannot be rewritten.
 bool AppendExperienceEntries(const std::wstring& path, const std::vector<ExperienceEntry>& entries);
+
+// The same for a file whose shape the caller knows from an earlier scan or append (so a large
+// file is not read again); the shape is updated after a successful append.
+
+bool AppendExperienceEntries(const std::wstring& path, const std::vector<ExperienceEntry>& entries,
+                             ExperienceFileShape& shape);
 
 // The compact text of one entry.
 std::string ExperienceEntryJson(const ExperienceEntry& entry);

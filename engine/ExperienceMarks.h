@@ -12,10 +12,6 @@
 
 using PartitionMap = std::map<int32_t, int32_t>;
 
-// Reads a decimal the way atoi does (leading blanks, a sign, digits up to the first other
-// character; 0 without digits), clamped to 32 bits.
-int32_t AtoiLike(std::wstring_view text);
-
 // Adds the pairs of the two list texts to the map (a later occurrence of a partition wins;
 // a partition without an offset at the same position is ignored).
 void ParseMarkLists(const std::wstring& partitions, const std::wstring& offsets, PartitionMap& map);

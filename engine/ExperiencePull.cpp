@@ -1,9 +1,115 @@
-// Task 1 (placeholder).
-#include "engine/CLogic.h"
+// Task 1: start of a run (checks, folder, probe, data files); the passes are in ExperiencePasses.cpp.
+#include <sys/stat.h>
+
+#include <system_error>
+#include <thread>
+
+#include "engine/AssetSettings.h"
+#include "engine/ExperiencePull.h"
+#include "engine/CenterApi.h"
+#include "engine/CenterHttp.h"
+#include "engine/ExperiencePages.h"
+#include "engine/ExperienceShared.h"
 #include "engine/TaskFrame.h"
+#include "foundation/Logger.h"
+#include "foundation/PathUtil.h"
+#include "foundation/StringUtil.h"
+#include "platform/Text.h"
 
 void CLogic::SyncExperienceData() {
   TaskFrame frame(*this, TaskType::SyncExperienceData);
-  SendEvent(LogicEvent::ExperienceSyncResult, items.empty() ? 0 : items.size() - 1);
+  ExperiencePull(*this).Run();
 }
-void CLogic::BuildConsumeQuery(int32_t, int32_t, std::string& out) { out.clear(); }
+
+void CLogic::BuildConsumeQuery(int32_t count, int32_t consumeOption, std::string& out) {
+  out = center::ConsumeQuery(asset::Topic(), asset::ConsumerGroup(), count, consumeOption);
+}
+
+namespace {
+
+std::string ConsumeUrl(const std::string& centerAddress, int32_t count, int32_t option) {
+  std::string query;
+  CLogic::BuildConsumeQuery(count, option, query);
+  return center::ExperienceDataUrl(centerAddress, UrlEncode(query));
+}
+
+bool FolderExists(const std::wstring& path) {
+  struct stat st {};
+  return ::stat(platform::WideToUtf8(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+void ExperiencePull::Run() {
+  folderTotal_ = asset::MaxDataSizeMiB() * 1048576;
+  const std::string centerAddress = asset::CenterAddress();
+  const std::optional<std::wstring> assetName = asset::AssetName();
+  // The task works on the last item (the experience item); without one there is nothing to do.
+  if (!assetName || e_.items.empty()) {
+    e_.SendEvent(LogicEvent::SyncFailed, 0);
+    return;
+  }
+  asset_ = *assetName;
+  folder_ = asset::ExperienceFolder(asset_);
+  const std::string probeUrl = ConsumeUrl(centerAddress, 1, 1);
+  if (!FolderExists(folder_)) EnsureDirectory(folder_, false);
+  files_ = ListFiles();
+  const bool folderWasEmpty = files_.empty();
+  StoreProgress(ExperienceFilesSize(files_));
+  e_.SendEvent(LogicEvent::ExperienceSyncStarted, e_.items.size() - 1);
+
+  ExperiencePageQueue.clear();
+  PullSizing sizing{e_.pullCount, e_.pullRequestsPerWorker};
+  if (e_.firstPull && !Probe(probeUrl, sizing)) {
+    e_.items.back().state = DataItemState::Failed;
+    e_.SendEvent(LogicEvent::ExperienceSyncResult, e_.items.size() - 1);
+    return;
+  }
+  if (sizing.count <= 0 || sizing.requestsPerWorker <= 0) sizing = SizingForProbe(0);
+  PrepareFiles(folderWasEmpty);
+  ReadExperienceMarks(marks_, false, asset_);
+  Finish(Passes(ConsumeUrl(centerAddress, sizing.count, 0), sizing));
+}
+
+bool ExperiencePull::Probe(const std::string& url, PullSizing& sizing) {
+  std::string body;
+  if (!center::Get(url, &body, true)) {
+    Logger::Write(LogLevel::Error, L"Http get failed... consume_option = 1 ");
+    return false;
+  }
+  sizing = SizingForProbe(body.size());
+  e_.pullCount = sizing.count;
+  e_.pullRequestsPerWorker = sizing.requestsPerWorker;
+  std::lock_guard<std::mutex> lock(ExperienceQueueMutex);
+  ExperiencePageQueue.clear();
+  ExperiencePageQueue.push_back(std::move(body));
+  return true;
+}
+
+std::vector<std::wstring> ExperiencePull::ListFiles() const {
+  std::vector<std::wstring> files;
+  ListFilesRecursive(folder_, files);
+  SortExperienceFiles(files);
+  return files;
+}
+
+void ExperiencePull::StoreProgress(int64_t done) {
+  e_.progressDone.store(done);
+  e_.progressTotal.store(folderTotal_);
+}
+
+void ExperiencePull::PrepareFiles(bool folderWasEmpty) {
+  if (folderWasEmpty) {
+    if (!asset::MarkPartitions(false, asset_).empty() || !asset::MarkOffsets(false, asset_).empty()) {
+      ClearExperienceMarks(false, asset_);
+    }
+    CreateExperienceDataFile(files_, folder_);
+  } else {
+    CheckExperienceFiles(files_);
+  }
+  files_ = ListFiles();
+  StoreProgress(ExperienceFilesSize(files_));
+  if (files_.empty() || static_cast<uint64_t>(ExperienceFileSize(files_.back())) >= kExperienceFileFullBytes) {
+    CreateExperienceDataFile(files_, folder_);
+  }
+}

@@ -27,6 +27,11 @@ class ReadFile {
   explicit ReadFile(const wchar_t* path) {
     if (path == nullptr || *path == L'\0') return;
     fd_ = ::open(platform::WideToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {  // a folder is no file
+      ::close(fd_);
+      fd_ = -1;
+    }
     if (fd_ >= 0) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
   }
   ~ReadFile() {

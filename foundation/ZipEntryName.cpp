@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "foundation/PathCheck.h"
+
 namespace {
 
 std::vector<std::wstring> SplitSteps(const std::wstring& text) {
@@ -25,14 +27,6 @@ std::vector<std::wstring> SplitSteps(const std::wstring& text) {
 std::wstring DropDrivePrefixes(std::wstring name) {
   while (name.size() >= 2 && name[1] == L':') name.erase(0, 2);
   return name;
-}
-
-bool AcceptableStep(const std::wstring& step) {
-  if (step.empty() || step == L"." || step == L"..") return false;
-  for (wchar_t c : step) {
-    if (c < 0x20 || c == 0x7F) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -58,10 +52,6 @@ std::wstring CleanZipEntryName(const std::wstring& stored) {
 
 std::optional<std::wstring> ZipEntryTarget(const std::wstring& root, const std::wstring& cleaned) {
   if (cleaned.empty()) return std::nullopt;
-  for (const auto& step : SplitSteps(cleaned)) {
-    if (!AcceptableStep(step)) return std::nullopt;
-  }
-  std::wstring target = root;
-  if (!target.empty() && target.back() != L'/') target.push_back(L'/');
-  return target + cleaned;
+  // The shared validator: every step a plain name, no existing step a symbolic link.
+  return JoinUnderRoot(root, cleaned);
 }

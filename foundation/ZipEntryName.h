@@ -10,6 +10,6 @@
 // is left.
 std::wstring CleanZipEntryName(const std::wstring& stored);
 
-// The cleaned name joined under root, or nothing when the name is empty or a step of it is not
-// an acceptable file name (control characters and the like).
+// The cleaned name joined under root, or nothing when the name is empty, a step of it is not an
+// acceptable file name (control characters and the like) or an existing step is a symbolic link.
 std::optional<std::wstring> ZipEntryTarget(const std::wstring& root, const std::wstring& cleaned);

@@ -170,9 +170,12 @@ void ProgressFore(cairo_t* cr) {  // 224 x 30 fore image of the main window's pr
   cairo_pattern_add_color_stop_rgb(g, 0, 0.20, 0.62, 1.0);
   cairo_pattern_add_color_stop_rgb(g, 1, 0.10, 0.55, 1.0);
   cairo_set_source(cr, g);
-  skinimg::RoundRect(cr, 0, 0, 224, 30, 15);
-  cairo_fill(cr);
+  cairo_paint(cr);
   cairo_pattern_destroy(g);
+  cairo_rectangle(cr, 0.5, 0.5, 223, 29);  // a fine light edge sets it off the blue behind it
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.35);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
 }
 
 }  // namespace

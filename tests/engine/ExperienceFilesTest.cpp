@@ -10,6 +10,7 @@
 
 #include "engine/ExperienceFiles.h"
 #include "engine/ExperienceMarks.h"
+#include "engine/FileReplace.h"
 #include "platform/Text.h"
 #include "tests/engine/TempDir.h"
 
@@ -153,8 +154,26 @@ TEST(ExperienceMarkLists, ParseAndFormat) {
   auto [p, o] = FormatMarkLists({{3, 70}, {1, 80}});
   EXPECT_EQ(p, L"1,3,");
   EXPECT_EQ(o, L"80,70,");
-  EXPECT_EQ(AtoiLike(L"  -42abc"), -42);
-  EXPECT_EQ(AtoiLike(L"99999999999"), INT32_MAX);
+}
+
+}  // namespace
+
+namespace {
+
+// A rewrite that breaks off half way (a failed write, a crash before the rename) leaves the old
+// file as it was and no temporary file behind.
+TEST(ExperienceFiles, BrokenRewriteKeepsTheOldFile) {
+  TempDir dir;
+  const fs::path file = dir.path() / "experience_improved_data-0.json";
+  const std::string old = "{\"experience_improved_data\":[{\"partition\":0,\"offset\":1,\"msgPack\":\"x\"}]}";
+  WriteText(file, old);
+  const bool ok = ReplaceFileStreaming(platform::Utf8ToWide(file.string()), [](int fd) {
+    WriteAllTo(fd, "{\"experience_improved_data\":[", 28);
+    return false;
+  });
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(ReadAll(file), old);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
 }  // namespace

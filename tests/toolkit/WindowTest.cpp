@@ -197,14 +197,19 @@ TEST_F(Windows, TimersFireInsideModalLoopsAndStopWhenRemoved) {
   RecordingWindow modal(L"dlg.xml");
   ASSERT_TRUE(modal.Open(main.GetHWND()));
   int ticksInModal = 0;
+  int modalTicks = 0;
+  // The modal dialog polls until the owner's timer has fired three times inside its loop; the
+  // bound (250 polls of 20 ms) only keeps a broken timer from hanging the test.
   modal.onNotify = [&](TNotifyUI& msg) {
-    if (msg.sType == L"timer") {
+    if (msg.sType != L"timer") return;
+    ++modalTicks;
+    if (ticks >= 3 || modalTicks >= 250) {
       ticksInModal = ticks;
       modal.GetPaintManager().RemoveAllTimers();
       modal.Close(1);
     }
   };
-  modal.GetPaintManager().SetTimer(TestDriver::Find(modal, L"tick"), 1, 200);
+  modal.GetPaintManager().SetTimer(TestDriver::Find(modal, L"tick"), 1, 20);
   EXPECT_EQ(modal.ShowModal(), 1u);
   EXPECT_GE(ticksInModal, 3);  // the owner's 20 ms timer kept firing inside the modal loop
   main.GetPaintManager().RemoveAllTimers();

@@ -1,0 +1,144 @@
+// Pulls experience data from the standalone emulated center (its own process, on 127.0.0.1) and
+// reports throughput and this process's peak memory (ru_maxrss). Without arguments it runs the
+// two standard cases, each in a fresh process so each peak is its own:
+//   1 GiB of 1 MiB messages, and 200 MiB of 1 KiB messages. Goal: peak under 256 MiB in both.
+//   bench_experience_pull [--count N --size BYTES]
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "engine/CLogic.h"
+#include "engine/ExperienceFiles.h"
+#include "foundation/ConfigStore.h"
+#include "foundation/Logger.h"
+#include "foundation/PathUtil.h"
+#include "platform/Process.h"
+#include "platform/Text.h"
+#include "tests/peers/testserver/TestCa.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Sink : ILogicCallBack {
+  std::atomic<bool> done{false};
+  void OnLogicEvent(int code, uintptr_t) override {
+    if (code == LogicEvent::ExperienceSyncResult || code == LogicEvent::SyncFailed) done = true;
+  }
+};
+
+// Starts the emulator; returns its pid and port (0 on failure).
+pid_t StartCenter(const std::string& cert, const std::string& key, const std::string& data, int& port) {
+  int out[2];
+  if (pipe(out) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    execl(ORV_CENTER_EMULATOR, ORV_CENTER_EMULATOR, "--cert", cert.c_str(), "--key", key.c_str(), "--data",
+          data.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  std::string text;
+  char buf[64];
+  pollfd pfd{out[0], POLLIN, 0};
+  for (int i = 0; i < 100 && text.find('\n') == std::string::npos; ++i) {  // up to 10 s
+    if (poll(&pfd, 1, 100) > 0) {
+      ssize_t n = read(out[0], buf, sizeof(buf));
+      if (n <= 0) break;
+      text.append(buf, static_cast<size_t>(n));
+    }
+  }
+  close(out[0]);
+  port = std::sscanf(text.c_str(), "port %d", &port) == 1 ? port : 0;
+  return pid;
+}
+
+void StopCenter(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+}
+
+int RunCase(long long count, long long size) {
+  char pattern[] = "/tmp/orv_bench_XXXXXX";
+  if (mkdtemp(pattern) == nullptr) return 1;
+  const fs::path dir = pattern;
+  platform::SetModuleFileNameForTesting(platform::Utf8ToWide((dir / "OfflineUpdTool").string()));
+  auto ca = testpeer::TestCa::Create(dir / "ca");
+  if (!ca) return 1;
+  const fs::path data = dir / "center.json";
+  std::ofstream(data) << "{\"partitions\":[{\"partition\":0,\"generate\":{\"count\":" << count / 2 << ",\"size\":" << size
+                      << "}},{\"partition\":1,\"generate\":{\"count\":" << count - count / 2 << ",\"size\":" << size << "}}]}";
+  int port = 0;
+  const pid_t pid = StartCenter(ca->serverCert, ca->serverKey, data.string(), port);
+  int rc = 1;
+  if (port > 0) {
+    Logger::SetMaxLevel(0);
+    ConfigStore& store = ConfigStore::Instance();
+    store.Load(platform::Utf8ToWide((dir / "data/inst/Config.ini").string()));
+    store.SaveCenter(L"127.0.0.1", std::to_wstring(port), L"org1", L"asset1");
+    store.WriteValue(L"ControlSetting", L"CenterCaFile", platform::Utf8ToWide(ca->caCert));
+    store.WriteValue(L"TheMaxDateSize", L"MaxSize", L"8192");
+    Sink sink;
+    {
+      CLogic engine(&sink);
+      DataItem item;
+      item.name = item.key = L"ids_e_i_data";
+      engine.items.push_back(item);
+      const auto start = std::chrono::steady_clock::now();
+      engine.StartTask(TaskType::SyncExperienceData);
+      while (!sink.done) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      while (engine.busy) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      std::vector<std::wstring> files;
+      ListFilesRecursive(GetUpdateFilePath(L"org1_asset1") + L"/experience_improved_data", files);
+      const double mib = static_cast<double>(ExperienceFilesSize(files)) / 1048576.0;
+      rusage usage{};
+      getrusage(RUSAGE_SELF, &usage);
+      std::printf("messages %lld x %lld bytes: stored %.1f MiB in %zu files, %.1f s, %.1f MiB/s, state %d, peak RSS %.1f MiB\n",
+                  count, size, mib, files.size(), seconds, mib / seconds, static_cast<int>(engine.items.back().state),
+                  static_cast<double>(usage.ru_maxrss) / 1024.0);
+      rc = engine.items.back().state == DataItemState::Done ? 0 : 1;
+    }
+  } else {
+    std::fprintf(stderr, "emulated center did not start\n");
+  }
+  StopCenter(pid);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return rc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 5 && std::strcmp(argv[1], "--count") == 0 && std::strcmp(argv[3], "--size") == 0) {
+    return RunCase(std::atoll(argv[2]), std::atoll(argv[4]));
+  }
+  const char* cases[][2] = {{"1024", "1048576"}, {"204800", "1024"}};
+  int rc = 0;
+  for (auto& c : cases) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      execl("/proc/self/exe", argv[0], "--count", c[0], "--size", c[1], static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) rc = 1;
+  }
+  return rc;
+}

@@ -1,0 +1,140 @@
+// Side-by-side timings on one 1 GiB file in the page cache (made in a temporary folder, removed
+// afterwards): ComputeFileMd5 vs md5sum, ComputeFileHash vs sha1sum, HttpClient::DownloadFile
+// from the loopback server vs curl, UnzipPackage vs unzip. Prints each ratio (ours / theirs);
+// the goal is at most 1.10. Optional argument: the size in MiB (default 1024).
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "foundation/FileDigest.h"
+#include "foundation/HttpClient.h"
+#include "foundation/ZipReader.h"
+#include "tests/peers/testserver/TestServer.h"
+#include "tests/support/Subprocess.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestSettings.h"
+
+namespace fs = std::filesystem;
+using testsupport::RunProgram;
+
+namespace {
+
+double Seconds(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Best of three runs, each after `prepare` (untimed).
+double Best(const std::function<void()>& work, const std::function<void()>& prepare = [] {}) {
+  double best = 1e30;
+  for (int i = 0; i < 3; ++i) {
+    prepare();
+    best = std::min(best, Seconds(work));
+  }
+  return best;
+}
+
+void Report(const char* what, double ours, double theirs) {
+  std::printf("%-34s ours %7.3f s  theirs %7.3f s  ratio %.3f %s\n", what, ours, theirs, ours / theirs,
+              ours / theirs <= 1.10 ? "" : "(above 1.10)");
+}
+
+// Random bytes (incompressible), or text-like bytes from a 16-letter alphabet that deflate
+// shrinks to about half.
+void MakeFile(const fs::path& path, uint64_t bytes, bool compressible = false) {
+  std::ofstream out(path, std::ios::binary);
+  std::string block(1 << 20, '\0');
+  uint64_t x = 88172645463325252ULL;
+  for (uint64_t written = 0; written < bytes; written += block.size()) {
+    for (size_t i = 0; i + 8 <= block.size(); i += 8) {
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
+      std::memcpy(&block[i], &x, 8);
+      if (compressible) {
+        for (size_t k = i; k < i + 8; ++k) block[k] = static_cast<char>('a' + (block[k] & 0x0F));
+      }
+    }
+    out.write(block.data(), static_cast<std::streamsize>(std::min<uint64_t>(block.size(), bytes - written)));
+  }
+}
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string data(fs::file_size(path), '\0');
+  in.read(data.data(), static_cast<std::streamsize>(data.size()));
+  return data;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const uint64_t mib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1024;
+  const testsupport::TempDir& dir = testsupport::UseTemporaryModuleFolder();
+  const fs::path data = dir / "data.bin";
+  const std::wstring wideData = dir.Wide("data.bin");
+  std::printf("file: %llu MiB in %s\n", static_cast<unsigned long long>(mib), dir.Path().c_str());
+  MakeFile(data, mib << 20);
+  RunProgram({"cat", data.string()});  // into the page cache
+
+  std::string md5;
+  const double ourMd5 = Best([&] { md5 = ComputeFileMd5(wideData.c_str(), nullptr); });
+  const double theirMd5 = Best([&] { RunProgram({"md5sum", data.string()}); });
+  Report("ComputeFileMd5 vs md5sum", ourMd5, theirMd5);
+
+  const double ourHash = Best([&] { ComputeFileHash(wideData.c_str(), nullptr); });
+  const double theirSha1 = Best([&] { RunProgram({"sha1sum", data.string()}); });
+  Report("ComputeFileHash vs sha1sum", ourHash, theirSha1);
+
+  {
+    testpeer::TestServer server;
+    if (!server.Start()) return 1;
+    server.SetFile("/data.bin", Slurp(data));
+    const std::string url = server.Url("/data.bin");
+    const fs::path ours = dir / "dl-ours.bin", theirs = dir / "dl-curl.bin";
+    const std::wstring wideOurs = dir.Wide("dl-ours.bin");
+    const double ourDl = Best([&] { HttpClient::Instance().DownloadFile(url.c_str(), wideOurs.c_str(), nullptr, nullptr); },
+                              [&] { fs::remove(ours); });
+    const double theirDl = Best([&] { RunProgram({"curl", "-s", "-o", theirs.string(), url}); },
+                                [&] { fs::remove(theirs); });
+    Report("DownloadFile vs curl", ourDl, theirDl);
+    if (ComputeFileMd5(wideOurs.c_str(), nullptr) != md5) std::printf("  downloaded file differs!\n");
+    fs::remove(ours);
+    fs::remove(theirs);
+  }
+
+  const fs::path zip = dir / "data.zip";
+  RunProgram({"zip", "-q", "-1", "-j", zip.string(), data.string()});
+  const fs::path outOurs = dir / "unzip-ours", outTheirs = dir / "unzip-theirs";
+  const double ourUnzip = Best([&] { UnzipPackage(dir.Wide("data.zip").c_str(), dir.Wide("unzip-ours").c_str()); },
+                               [&] { fs::remove_all(outOurs); });
+  const double theirUnzip = Best([&] { RunProgram({"unzip", "-q", "-o", zip.string(), "-d", outTheirs.string()}); },
+                                 [&] { fs::remove_all(outTheirs); });
+  Report("UnzipPackage vs unzip (stored)", ourUnzip, theirUnzip);
+  if (ComputeFileMd5(platform::Utf8ToWide((outOurs / "data.bin").string()).c_str(), nullptr) != md5) {
+    std::printf("  unzipped file differs!\n");
+  }
+  fs::remove(zip);
+
+  // The same with a deflated entry: inflate speed counts.
+  const fs::path text = dir / "text.bin";
+  MakeFile(text, mib << 20, true);
+  fs::remove(data);
+  RunProgram({"zip", "-q", "-6", "-j", zip.string(), text.string()});
+  const double ourInflate = Best([&] { UnzipPackage(dir.Wide("data.zip").c_str(), dir.Wide("unzip-ours").c_str()); },
+                                 [&] { fs::remove_all(outOurs); });
+  const double theirInflate = Best([&] { RunProgram({"unzip", "-q", "-o", zip.string(), "-d", outTheirs.string()}); },
+                                   [&] { fs::remove_all(outTheirs); });
+  Report("UnzipPackage vs unzip (deflated)", ourInflate, theirInflate);
+  if (ComputeFileMd5(platform::Utf8ToWide((outOurs / "text.bin").string()).c_str(), nullptr) !=
+      ComputeFileMd5(platform::Utf8ToWide(text.string()).c_str(), nullptr)) {
+    std::printf("  unzipped file differs!\n");
+  }
+  return 0;
+}

@@ -1,0 +1,73 @@
+// The standalone emulated center as end-to-end runs use it: started with a data file, prints its
+// port, answers over TLS from that file, and stops on SIGTERM sent to its process id.
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "tests/engine/TempDir.h"
+#include "tests/peers/testserver/TestCa.h"
+
+namespace {
+
+TEST(CenterEmulatorProgram, ServesItsDataFileAndStopsOnSigterm) {
+  TempDir dir;
+  auto ca = testpeer::TestCa::Create(dir.path());
+  ASSERT_TRUE(ca.has_value());
+  const auto data = dir.path() / "center.json";
+  std::ofstream(data) << ("{\"platform_version\":\"7.7\",\"orgs\":[{\"id\":\"o1\",\"assets\":[{\"oid\":\"o1\",\"id\":\"a1\"}]}],"
+                      "\"partitions\":[{\"partition\":2,\"first_offset\":10,\"messages\":[\"{\\\"k\\\":1}\"]}]}");
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    execl(ORV_CENTER_EMULATOR, ORV_CENTER_EMULATOR, "--cert", ca->serverCert.c_str(), "--key", ca->serverKey.c_str(),
+          "--data", data.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  std::string line;
+  pollfd pfd{out[0], POLLIN, 0};
+  char c = 0;
+  for (int i = 0; i < 200 && line.find('\n') == std::string::npos; ++i) {
+    if (poll(&pfd, 1, 50) > 0 && read(out[0], &c, 1) == 1) line += c;
+  }
+  close(out[0]);
+  int port = 0;
+  ASSERT_EQ(std::sscanf(line.c_str(), "port %d", &port), 1) << line;
+
+  httplib::SSLClient client("127.0.0.1", port);
+  client.set_ca_cert_path(ca->caCert.c_str());
+  client.enable_server_certificate_verification(true);
+  auto orgs = client.Get("/org/v1/orgs:filter-filter");
+  ASSERT_TRUE(orgs);
+  EXPECT_EQ(orgs->body, "{\"orgs\":[\"o1\"]}");
+  auto assets = client.Get("/asset/v1/org/o1/assets");
+  ASSERT_TRUE(assets);
+  EXPECT_EQ(assets->body, "{\"assets\":[{\"oid\":\"o1\",\"id\":\"a1\"}]}");
+  auto version = client.Post("/PacketV3/GetTesselVersion", "", "application/json");
+  ASSERT_TRUE(version);
+  EXPECT_EQ(version->body, "{\"version\":\"7.7\"}");
+  auto rows = client.Get("/v1/datasources/kafka_db/name/data?query=" +
+                         httplib::detail::encode_query_param("{\"topic\":\"t\",\"consumer_group\":\"g\",\"count\":5,\"consume_option\":0}"));
+  ASSERT_TRUE(rows);
+  EXPECT_EQ(rows->body, "{\"rows\":[[\"t\",2,10,\"{\\\"k\\\":1}\"]]}");
+  auto mark = client.Post("/v1/datasources/kafka_db/mark", "{\"topic\":\"t\",\"consumer_group\":\"g\",\"partition\":2,\"offset\":10}",
+                          "application/json");
+  ASSERT_TRUE(mark);
+  EXPECT_EQ(mark->status, 200);
+
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+// The emulated-center fixture.
+#include "tests/engine/CenterFixture.h"
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "engine/MessageBoxHook.h"
+#include "foundation/ConfigStore.h"
+#include "platform/Text.h"
+
+std::optional<testpeer::TestCa> CenterFixture::ca_;
+std::unique_ptr<TempDir> CenterFixture::caDir_;
+
+void CenterFixture::SetUpTestSuite() {
+  caDir_ = std::make_unique<TempDir>();
+  ca_ = testpeer::TestCa::Create(caDir_->path());
+}
+
+void CenterFixture::TearDownTestSuite() {
+  ca_.reset();
+  caDir_.reset();
+}
+
+void CenterFixture::SetUp() {
+  ASSERT_TRUE(ca_.has_value()) << "test CA could not be made";
+  dir_.PointExecutableHere();
+  ConfigStore& store = ConfigStore::Instance();
+  store.Load(platform::Utf8ToWide((dir_.path() / "data/inst/Config.ini").string()));
+  center_ = std::make_unique<peers::CenterEmulator>(ca_->serverCert, ca_->serverKey);
+  ASSERT_TRUE(center_->Start());
+  ASSERT_TRUE(store.SaveCenter(L"127.0.0.1", std::to_wstring(center_->Port()), oid_, id_));
+  SetSetting(L"ControlSetting", L"CenterCaFile", platform::Utf8ToWide(ca_->caCert));
+  SetSetting(L"TheMaxDateSize", L"MaxSize", L"1024");
+  engine::SetMsgDlgHook(nullptr);
+}
+
+void CenterFixture::TearDown() {
+  if (center_) center_->Stop();
+  if (HasFailure()) {
+    // The tool's own log explains most failures; show it with the test's output.
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+      if (entry.path().extension() == ".log") {
+        std::cerr << "---- " << entry.path() << "\n"
+                  << platform::WideToUtf8(platform::Utf16LeToWide(ReadFileText(entry.path()))) << "----\n";
+      }
+    }
+  }
+  engine::SetMsgDlgHook(nullptr);
+  platform::SetModuleFileNameForTesting(L"");
+}
+
+void CenterFixture::SetSetting(const std::wstring& section, const std::wstring& key, const std::wstring& value) {
+  ASSERT_TRUE(ConfigStore::Instance().WriteValue(section, key, value));
+}
+
+std::wstring CenterFixture::Setting(const std::wstring& section, const std::wstring& key) {
+  return ConfigStore::Instance().ReadValue(section, key, L"<missing>");
+}
+
+void CenterFixture::SetAsset(const std::wstring& oid, const std::wstring& id) {
+  oid_ = oid;
+  id_ = id;
+  ConfigStore::Instance().oid = oid;
+  ConfigStore::Instance().id = id;
+}
+
+void CenterFixture::RunTask(CLogic& engine, EventRecorder& recorder, int task, int lastEvent) {
+  recorder.Watch(&engine);
+  engine.StartTask(task);
+  ASSERT_TRUE(recorder.WaitFor(lastEvent)) << "no last event " << lastEvent;
+  ASSERT_TRUE(WaitIdle(engine));
+}
+
+std::filesystem::path CenterFixture::AssetFolder() const {
+  return dir_.path() / "data/inst/update" / platform::WideToUtf8(oid_ + L"_" + id_);
+}
+
+std::filesystem::path CenterFixture::ExperienceFolder() const { return AssetFolder() / "experience_improved_data"; }
+
+std::string ReadFileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFileText(const std::filesystem::path& path, const std::string& text) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}

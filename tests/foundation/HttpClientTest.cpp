@@ -1,0 +1,279 @@
+// HttpClient against the loopback test server: what each operation sends, what it returns for
+// good and failing answers, retries, resumed downloads, the idle time-out, progress and abort.
+#include <gtest/gtest.h>
+
+#include "foundation/HttpClient.h"
+#include "tests/peers/testserver/TestServer.h"
+#include "tests/support/Subprocess.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestSettings.h"
+#include "tests/peers/testserver/TestCa.h"
+
+using testpeer::Fault;
+using testpeer::TestServer;
+using testsupport::PatternBytes;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+
+namespace {
+
+class HttpClientTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testsupport::UseTemporaryModuleFolder(); }
+  void SetUp() override { ASSERT_TRUE(server.Start()); }
+  void TearDown() override {
+    server.Stop();
+    client.SetIdleTimeoutMs(30000);
+  }
+  std::string Url(const std::string& path) { return server.Url(path); }
+  std::string DeadUrl() { return "http://127.0.0.1:" + std::to_string(testsupport::FreeLoopbackPort()) + "/x"; }
+
+  HttpClient& client = HttpClient::Instance();
+  TestServer server;
+  TempDir dir;
+};
+
+int AbortAtOnce(void*, double, double, double, double) { return -1; }
+
+}  // namespace
+
+TEST_F(HttpClientTest, EmptyUrlOrPathFailsWithoutARequest) {
+  std::string out = "keep";
+  int64_t size = 7;
+  const std::wstring file = dir.Wide("f");
+  EXPECT_FALSE(client.Post("", &out, false, "b"));
+  EXPECT_FALSE(client.Post(nullptr, &out, false, "b"));
+  EXPECT_FALSE(client.PostQuiet("", &out, false, "b"));
+  EXPECT_FALSE(client.PostToFile("", file.c_str(), nullptr, false, "b"));
+  EXPECT_FALSE(client.PostToFile(Url("/p").c_str(), L"", nullptr, false, "b"));
+  EXPECT_FALSE(client.DownloadFile("", file.c_str(), nullptr, nullptr));
+  EXPECT_FALSE(client.DownloadFile(Url("/d").c_str(), L"", nullptr, nullptr));
+  EXPECT_FALSE(client.Get("", &out, false));
+  EXPECT_FALSE(client.GetQuiet("", &out));
+  EXPECT_FALSE(client.GetRemoteFileSize("", &size));
+  EXPECT_EQ(out, "keep");
+  EXPECT_EQ(size, 7);
+  EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(HttpClientTest, PostSendsBodyAndReturnsAnswerUpToZeroByte) {
+  server.SetResponse("/ok", 200, std::string("good\0hidden", 11));
+  server.SetResponse("/bad", 500, "broken");
+  std::string response;
+  EXPECT_TRUE(client.Post(Url("/ok").c_str(), &response, false, R"({"a":1})"));
+  EXPECT_EQ(response, "good");
+  auto sent = server.Requests("/ok");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].method, "POST");
+  EXPECT_EQ(sent[0].body, R"({"a":1})");
+
+  EXPECT_FALSE(client.Post(Url("/bad").c_str(), &response, false, "x"));
+  EXPECT_EQ(response, "broken") << "a completed transfer sets the answer whatever the status";
+  response = "before";
+  EXPECT_FALSE(client.Post(DeadUrl().c_str(), &response, false, "x"));
+  EXPECT_EQ(response, "before") << "a failed transfer leaves the answer as it was";
+}
+
+TEST_F(HttpClientTest, PostQuietPutsStatusOrCurlCodeInFront) {
+  server.SetResponse("/ok", 200, "fine");
+  server.SetResponse("/bad", 503, "busy");
+  std::string response;
+  EXPECT_TRUE(client.PostQuiet(Url("/ok").c_str(), &response, false, "x"));
+  EXPECT_EQ(response, "fine");
+  EXPECT_FALSE(client.PostQuiet(Url("/bad").c_str(), &response, false, "x"));
+  EXPECT_EQ(response, "503:busy");
+  response = "old";
+  EXPECT_FALSE(client.PostQuiet(DeadUrl().c_str(), &response, false, "x"));
+  EXPECT_EQ(response, "7:old");  // CURLE_COULDNT_CONNECT
+}
+
+TEST_F(HttpClientTest, GetRetriesAndKeepsLastAnswer) {
+  for (int i = 1; i <= 5; ++i) server.PushFault("/g", Fault::Status(500, "e" + std::to_string(i)));
+  std::string out;
+  EXPECT_FALSE(client.Get(Url("/g").c_str(), &out, false));
+  EXPECT_EQ(server.Requests("/g").size(), 5u);
+  EXPECT_EQ(out, "e5");
+
+  server.ClearRequests();
+  server.PushFault("/g2", Fault::Status(500, "no"));
+  server.PushFault("/g2", Fault::Status(502, "no"));
+  server.SetFile("/g2", "payload");
+  EXPECT_TRUE(client.Get(Url("/g2").c_str(), &out, false));
+  EXPECT_EQ(out, "payload");
+  EXPECT_EQ(server.Requests("/g2").size(), 3u);
+}
+
+TEST_F(HttpClientTest, GetQuietReportsStatusAndBody) {
+  for (int i = 0; i < 5; ++i) server.PushFault("/q", Fault::Status(404, "nf"));
+  std::string out;
+  EXPECT_FALSE(client.GetQuiet(Url("/q").c_str(), &out));
+  EXPECT_EQ(out, "404:nf");
+  server.SetFile("/q2", "data");
+  EXPECT_TRUE(client.GetQuiet(Url("/q2").c_str(), &out));
+  EXPECT_EQ(out, "data");
+}
+
+TEST_F(HttpClientTest, RemoteSizeOnlyFromSuccessfulAnswerWithLength) {
+  server.SetFile("/s", std::string(12345, 'x'));
+  int64_t size = 0;
+  EXPECT_TRUE(client.GetRemoteFileSize(Url("/s").c_str(), &size));
+  EXPECT_EQ(size, 12345);
+  EXPECT_EQ(server.Requests("/s").at(0).method, "HEAD");
+
+  size = 99;
+  server.PushFault("/s", Fault::NoLength());
+  EXPECT_FALSE(client.GetRemoteFileSize(Url("/s").c_str(), &size));
+  EXPECT_FALSE(client.GetRemoteFileSize(Url("/missing").c_str(), &size)) << "an error page has no size";
+  EXPECT_FALSE(client.GetRemoteFileSize(DeadUrl().c_str(), &size));
+  EXPECT_EQ(size, 99);
+}
+
+TEST_F(HttpClientTest, PostToFileSendsHeadersAndWritesAnswer) {
+  server.SetResponse("/export", 200, "{\"packet\":1}");
+  server.SetResponse("/denied", 401, "denied");
+  const std::vector<std::string> headers = {"X-One: 1", "Content-Type: application/json"};
+  testsupport::WriteFile(dir / "out/answer.json", "old content that is longer");
+  EXPECT_TRUE(client.PostToFile(Url("/export").c_str(), dir.Wide("out/answer.json").c_str(), &headers,
+                                false, "{}"));
+  EXPECT_EQ(ReadFile(dir / "out/answer.json"), "{\"packet\":1}");
+  auto sent = server.Requests("/export");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].Header("X-One"), "1");
+  EXPECT_EQ(sent[0].Header("Content-Type"), "application/json");
+  EXPECT_EQ(sent[0].body, "{}");
+
+  EXPECT_FALSE(client.PostToFile(Url("/denied").c_str(), dir.Wide("out/denied.json").c_str(), nullptr,
+                                 false, "{}"));
+  EXPECT_FALSE(client.PostToFile(Url("/export").c_str(), dir.Wide("no/such/dir/x").c_str(), nullptr,
+                                 false, "{}"));
+}
+
+TEST_F(HttpClientTest, DownloadResumesAfterCutAndIsByteExact) {
+  const std::string content = PatternBytes(5000);
+  server.SetFile("/pkg/a.bin", content);
+  server.PushFault("/pkg/a.bin", Fault::Cut(1000));
+  testsupport::WriteFile(dir / "dl/a.bin", "stale bytes from an earlier run");
+  ASSERT_TRUE(client.DownloadFile(Url("/pkg/a.bin").c_str(), dir.Wide("dl/a.bin").c_str(), nullptr, nullptr));
+  EXPECT_EQ(ReadFile(dir / "dl/a.bin"), content);
+  auto sent = server.Requests("/pkg/a.bin");
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].Header("Range"), "") << "a file left by an earlier call is not continued";
+  EXPECT_EQ(sent[1].Header("Range"), "bytes=1000-");
+}
+
+TEST_F(HttpClientTest, DownloadStartsOverWhenServerIgnoresRange) {
+  const std::string content = PatternBytes(5000, 9);
+  server.SetFile("/r.bin", content);
+  server.PushFault("/r.bin", Fault::Cut(1000));
+  for (int i = 0; i < 4; ++i) server.PushFault("/r.bin", Fault::IgnoreRange());
+  ASSERT_TRUE(client.DownloadFile(Url("/r.bin").c_str(), dir.Wide("r.bin").c_str(), nullptr, nullptr));
+  EXPECT_EQ(ReadFile(dir / "r.bin"), content);
+  auto sent = server.Requests("/r.bin");
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[1].Header("Range"), "bytes=1000-");
+  EXPECT_EQ(sent[2].Header("Range"), "") << "the part was not dropped after the range was ignored";
+}
+
+TEST_F(HttpClientTest, DownloadNeverKeepsAnErrorPage) {
+  const std::string content = PatternBytes(3000, 7);
+  server.SetFile("/b.bin", content);
+  server.PushFault("/b.bin", Fault::Status(503, "<html>busy</html>"));
+  ASSERT_TRUE(client.DownloadFile(Url("/b.bin").c_str(), dir.Wide("b.bin").c_str(), nullptr, nullptr));
+  EXPECT_EQ(ReadFile(dir / "b.bin"), content);
+  EXPECT_EQ(server.Requests("/b.bin").at(1).Header("Range"), "") << "nothing kept to resume after";
+}
+
+TEST_F(HttpClientTest, DownloadEscapesSpacesAndGivesUpAfterFiveAttempts) {
+  server.SetFile("/with space/f.bin", "abc");
+  ASSERT_TRUE(client.DownloadFile(Url("/with space/f.bin").c_str(), dir.Wide("f.bin").c_str(), nullptr, nullptr));
+  EXPECT_EQ(server.Requests("/with space/f.bin").at(0).target, "/with%20space/f.bin");
+
+  EXPECT_FALSE(client.DownloadFile(Url("/nothing.bin").c_str(), dir.Wide("n.bin").c_str(), nullptr, nullptr));
+  EXPECT_EQ(server.Requests("/nothing.bin").size(), 5u);
+  EXPECT_EQ(ReadFile(dir / "n.bin"), "") << "no error page in the download";
+}
+
+TEST_F(HttpClientTest, ProgressAbortEndsEveryAttempt) {
+  server.SetFile("/big.bin", PatternBytes(1 << 20));
+  EXPECT_FALSE(client.DownloadFile(Url("/big.bin").c_str(), dir.Wide("big.bin").c_str(), &AbortAtOnce, nullptr));
+  EXPECT_LE(server.Requests("/big.bin").size(), 5u);
+  EXPECT_LT(testsupport::ReadFile(dir / "big.bin").size(), size_t{1} << 20);
+}
+
+TEST_F(HttpClientTest, IdleTimeoutSlidesWithData) {
+  client.SetIdleTimeoutMs(1500);
+  const std::string content = PatternBytes(200000, 3);
+  server.SetFile("/slow.bin", content);
+  // A pause shorter than the idle time-out does not break the transfer.
+  server.PushFault("/slow.bin", Fault::Stall(50000, 600));
+  ASSERT_TRUE(client.DownloadFile(Url("/slow.bin").c_str(), dir.Wide("slow.bin").c_str(), nullptr, nullptr));
+  EXPECT_EQ(server.Requests("/slow.bin").size(), 1u);
+  // A longer pause times the attempt out; the next attempt resumes after the bytes received.
+  server.ClearRequests();
+  server.PushFault("/slow.bin", Fault::Stall(50000, 5000));
+  ASSERT_TRUE(client.DownloadFile(Url("/slow.bin").c_str(), dir.Wide("slow.bin").c_str(), nullptr, nullptr));
+  EXPECT_EQ(ReadFile(dir / "slow.bin"), content);
+  auto sent = server.Requests("/slow.bin");
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1].Header("Range"), "bytes=50000-");
+}
+
+// HTTPS: the peer is verified on every request; a private CA is trusted once it is configured,
+// in addition to the system store, and a certificate from another CA is still refused.
+TEST(HttpClientTls, PrivateCaTrustedOnlyWhenConfigured) {
+  testsupport::UseTemporaryModuleFolder();
+  TempDir dir;
+  auto trusted = testpeer::TestCa::Create(dir.Path(), "trusted");
+  auto other = testpeer::TestCa::Create(dir.Path(), "other");
+  ASSERT_TRUE(trusted && other);
+  TestServer good(TestServer::Tls{trusted->serverCert, trusted->serverKey});
+  TestServer rogue(TestServer::Tls{other->serverCert, other->serverKey});
+  ASSERT_TRUE(good.Start());
+  ASSERT_TRUE(rogue.Start());
+  good.SetFile("/f", "secure");
+  rogue.SetFile("/f", "rogue");
+  HttpClient& client = HttpClient::Instance();
+  std::string out;
+
+  testsupport::SetSetting(L"ControlSetting", L"CenterCaFile", "");
+  EXPECT_FALSE(client.GetQuiet(good.Url("/f").c_str(), &out)) << "unknown CA accepted";
+  EXPECT_TRUE(good.Requests().empty());
+
+  testsupport::SetSetting(L"ControlSetting", L"CenterCaFile", trusted->caCert);
+  EXPECT_TRUE(client.GetQuiet(good.Url("/f").c_str(), &out));
+  EXPECT_EQ(out, "secure");
+  EXPECT_FALSE(client.GetQuiet(rogue.Url("/f").c_str(), &out)) << "a certificate of another CA";
+  EXPECT_TRUE(rogue.Requests().empty());
+  // The host name is checked too: a certificate of the trusted CA for another name is refused.
+  auto otherName = trusted->Issue("other-name", "DNS:other.test");
+  ASSERT_TRUE(otherName);
+  TestServer misnamed(TestServer::Tls{otherName->cert, otherName->key});
+  ASSERT_TRUE(misnamed.Start());
+  misnamed.SetFile("/f", "misnamed");
+  EXPECT_FALSE(client.GetQuiet(misnamed.Url("/f").c_str(), &out));
+  EXPECT_TRUE(misnamed.Requests().empty());
+  testsupport::SetSetting(L"ControlSetting", L"CenterCaFile", "");
+}
+
+// A request without proxy goes direct even when the environment names a proxy.
+TEST(HttpClientTls, NoProxyIgnoresEnvironment) {
+  testsupport::UseTemporaryModuleFolder();
+  TempDir dir;
+  auto ca = testpeer::TestCa::Create(dir.Path());
+  ASSERT_TRUE(ca);
+  TestServer server(TestServer::Tls{ca->serverCert, ca->serverKey});
+  ASSERT_TRUE(server.Start());
+  server.SetResponse("/api", 200, "direct");
+  testsupport::SetSetting(L"ControlSetting", L"CenterCaFile", ca->caCert);
+  const std::string dead = "http://127.0.0.1:" + std::to_string(testsupport::FreeLoopbackPort());
+  ::setenv("https_proxy", dead.c_str(), 1);
+  ::setenv("HTTPS_PROXY", dead.c_str(), 1);
+  ::setenv("all_proxy", dead.c_str(), 1);
+  std::string out;
+  EXPECT_TRUE(HttpClient::Instance().Post(server.Url("/api").c_str(), &out, false, "{}"));
+  EXPECT_EQ(out, "direct");
+  ::unsetenv("https_proxy");
+  ::unsetenv("HTTPS_PROXY");
+  ::unsetenv("all_proxy");
+  testsupport::SetSetting(L"ControlSetting", L"CenterCaFile", "");
+}

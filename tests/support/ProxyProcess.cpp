@@ -1,0 +1,56 @@
+// Starting tinyproxy and microsocks on loopback for tests, stopped by process id.
+#include "tests/support/ProxyProcess.h"
+
+#include <unistd.h>
+
+#include <fstream>
+
+#include "tests/support/Subprocess.h"
+
+namespace testsupport {
+
+ProxyProcess::~ProxyProcess() { Stop(); }
+
+void ProxyProcess::Stop() {
+  StopProgram(pid_);
+  pid_ = -1;
+}
+
+bool ProxyProcess::WaitReady() {
+  if (pid_ > 0 && WaitForPort(port_)) return true;
+  Stop();
+  return false;
+}
+
+bool ProxyProcess::StartHttp(const std::filesystem::path& folder, const std::string& user,
+                             const std::string& password) {
+  // A port that is free now may be taken by another test before the proxy binds it: retry.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    port_ = FreeLoopbackPort();
+    const std::string conf = (folder / ("tinyproxy-" + std::to_string(port_) + ".conf")).string();
+    {
+      std::ofstream out(conf);
+      out << "Port " << port_ << "\nListen 127.0.0.1\nTimeout 60\nMaxClients 50\n"
+          << "LogLevel Critical\nAllow 127.0.0.1\n";
+      if (::geteuid() == 0) out << "User nobody\nGroup nogroup\n";
+      if (!user.empty()) out << "BasicAuth " << user << " " << password << "\n";
+    }
+    const std::string log = (folder / ("tinyproxy-" + std::to_string(port_) + ".log")).string();
+    pid_ = StartProgram({"tinyproxy", "-d", "-c", conf}, log);
+    if (WaitReady()) return true;
+  }
+  return false;
+}
+
+bool ProxyProcess::StartSocks5(const std::string& user, const std::string& password) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    port_ = FreeLoopbackPort();
+    std::vector<std::string> argv = {"microsocks", "-i", "127.0.0.1", "-p", std::to_string(port_)};
+    if (!user.empty()) argv.insert(argv.end(), {"-u", user, "-P", password});
+    pid_ = StartProgram(argv);
+    if (WaitReady()) return true;
+  }
+  return false;
+}
+
+}  // namespace testsupport
