@@ -144,7 +144,7 @@ void MainDlg::DownloadThreadProc(toolkit::HWND window) {
 
 toolkit::LRESULT MainDlg::HandleCustomMessage(toolkit::UINT msg, toolkit::WPARAM w, toolkit::LPARAM l,
                                               bool& handled) {
-  if (msg == WM_MAINDLG_STAGE && l == 0) OnStage(static_cast<int>(w));
+  if (msg == WM_MAINDLG_STAGE && (w != kStageOpenDownload || l == 0)) OnStage(static_cast<int>(w));
   handled = false;
   return 0;
 }

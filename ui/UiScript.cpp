@@ -37,6 +37,13 @@ bool RunUiScript(const std::vector<std::string>& lines, const std::string& logPa
     while (in >> word) words.push_back(word);
     if (words.empty() || words[0][0] == '#') continue;
     std::string why;
+    if (words[0] == "quit") {
+      // The program may end before this thread writes again: the log is complete first.
+      AppendLog(logPath, "ok " + raw);
+      AppendLog(logPath, "done");
+      RunUiScriptCommand(words, why);
+      return true;
+    }
     if (!RunUiScriptCommand(words, why)) {
       AppendLog(logPath, "fail " + raw + ": " + why);
       Logger::WriteA(LogLevel::Error, "ui script step failed: %s: %s", raw, why);

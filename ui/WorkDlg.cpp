@@ -68,9 +68,9 @@ void WorkDlg::OnClick(toolkit::TNotifyUI& msg) {
       toolkit::PostMessage(GetHWND(), toolkit::WM_CLOSE, 0, 0);
     } else if (action == L"ids_finished") {
       Close(1);
-    } else if (action == L"ids_download_upload" && mode_ == WorkDlgMode::Download) {
+    } else if (action == L"ids_download_upload") {
       StartDownloadUpload();
-    } else if (action == L"ids_update" && mode_ == WorkDlgMode::Update) {
+    } else if (action == L"ids_update") {
       StartUpdate();
     }
   } else if (name == L"ReTryButton") {

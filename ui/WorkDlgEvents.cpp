@@ -274,55 +274,60 @@ void WorkDlg::OnExperienceEvent(int code, uintptr_t param) {
   if (item->state == DataItemState::Pending) Retry(L"ids_go_on_synchronization");
 }
 
+namespace {
+
+// What the end of the experience-data pull shows, by the item's final state.
+struct PullOutcome {
+  DataItemState state;
+  bool offerRetry;          // ReTryButton offers the pull again (else it is hidden)
+  const wchar_t* status;    // StatusLable
+  const wchar_t* rowState;  // state cell; the version cell becomes "-"
+  bool showSize;            // size cell: the item's size, else "-"
+  int boxType;
+  const wchar_t* boxMessage;
+  const wchar_t* boxDetail;
+  bool close;               // forced close after the box
+};
+
+constexpr PullOutcome kPullOutcomes[] = {
+    {DataItemState::Failed, true, L"", L"ids_synchronization_failure", false, 1,
+     L"ids_synchronization_failure", L"ids_synchron_failed_try_again", false},
+    {DataItemState::NotNeeded, false, L"", L"ids_no_synchronization", false, 1, L"ids_no_synchronization",
+     L"ids_no_synchronization", true},
+    {DataItemState::Done, false, L"ids_synchronization_completed", L"ids_synchronization_completed", true, 0,
+     L"ids_synchronization_success", L"ids_mulo_too_long_1", false},
+    {DataItemState::Unchecked, false, L"", L"ids_synchronization_failure", false, 1,
+     L"ids_synchronization_failure", L"ids_synchronization_failure", true},
+};
+
+}  // namespace
+
+// The pull's last event; it does not look at the cancel flag.
 void WorkDlg::OnExperienceSyncResult(uintptr_t param) {
   StopTimer();
   TaskEnded();
   DataItem* item = Item(param);
   if (item == nullptr) return;
-  CMyListContainerElementUI* row = Row(param);
-  auto setRow = [row](const wchar_t* state, const std::wstring& size) {
-    if (row == nullptr) return;
-    row->SetStateText(state);
-    row->SetVersionText(L"-");
-    row->SetSizeText(size);
-  };
-  switch (item->state) {
-    case DataItemState::Failed:
-      Retry(L"ids_go_on_synchronization");
-      Finish(L"ids_finished");
-      setRow(L"ids_synchronization_failure", L"-");
-      SetStatus(L"");
-      ClearLine();
-      Box(1, L"ids_synchronization_failure", L"ids_synchron_failed_try_again");
-      return;
-    case DataItemState::NotNeeded:
-      HideRetry();
-      Finish(L"ids_finished");
-      SetStatus(L"");
-      ClearLine();
-      setRow(L"ids_no_synchronization", L"-");
-      Box(1, L"ids_no_synchronization", L"ids_no_synchronization");
-      ForcedClose();
-      return;
-    case DataItemState::Done:
-      HideRetry();
-      Finish(L"ids_finished");
-      SetStatus(L"ids_synchronization_completed");
-      ClearLine();
-      setRow(L"ids_synchronization_completed", SizeOf(param));
-      Box(0, L"ids_synchronization_success", L"ids_mulo_too_long_1");
-      return;
-    case DataItemState::Unchecked:
-      HideRetry();
-      Finish(L"ids_finished");
-      SetStatus(L"");
-      ClearLine();
-      setRow(L"ids_synchronization_failure", L"-");
-      Box(1, L"ids_synchronization_failure", L"ids_synchronization_failure");
-      ForcedClose();
-      return;
-    default: return;
+  const PullOutcome* outcome = nullptr;
+  for (const PullOutcome& o : kPullOutcomes) {
+    if (o.state == item->state) outcome = &o;
   }
+  if (outcome == nullptr) return;
+  if (outcome->offerRetry) {
+    Retry(L"ids_go_on_synchronization");
+  } else {
+    HideRetry();
+  }
+  Finish(L"ids_finished");
+  if (CMyListContainerElementUI* row = Row(param)) {
+    row->SetStateText(outcome->rowState);
+    row->SetVersionText(L"-");
+    row->SetSizeText(outcome->showSize ? SizeOf(param) : L"-");
+  }
+  SetStatus(outcome->status);
+  ClearLine();
+  Box(outcome->boxType, outcome->boxMessage, outcome->boxDetail);
+  if (outcome->close) ForcedClose();
 }
 
 }  // namespace ui

@@ -111,8 +111,8 @@ TEST(SyncEndToEnd, FirstStepSynchronizesRowsAndExperienceData) {
                           "ORV_UI_SCRIPT=" + (dir / "script.txt").string(),
                           "ORV_UI_SCRIPT_LOG=" + (dir / "script.log").string()},
                          dir / "tool.out"));
-  const bool done = uitest::WaitForLine(dir / "script.log", "done", 240000);
-  const auto code = tool.Wait(done ? 30000 : 0);
+  const auto code = tool.Wait(240000);
+  const bool done = uitest::WaitForLine(dir / "script.log", "done", 0);
   tool.Kill();
   center.Kill();
   ASSERT_TRUE(done) << testsupport::ReadFile(dir / "script.log") << uitest::ReadProgramLog(exe);
