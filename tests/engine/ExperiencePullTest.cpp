@@ -105,6 +105,16 @@ TEST_F(ExperiencePullTest, FailedProbeLeavesFilesAndMarksAlone) {
   EXPECT_TRUE(std::filesystem::is_empty(ExperienceFolder()));
 }
 
+// A probe whose connection is cut fails like any failed probe.
+TEST_F(ExperiencePullTest, CutProbeFails) {
+  State().AddMessages(0, 0, Messages(0, 2));
+  State().SetFault(CenterEndpoint::ExperienceData, {200, std::string(400, ' '), -1, true, 0});
+  EventRecorder rec;
+  auto engine = NewEngine(rec);
+  RunTask(*engine, rec, TaskType::SyncExperienceData, LogicEvent::ExperienceSyncResult);
+  EXPECT_EQ(engine->items.back().state, DataItemState::Failed);
+}
+
 TEST_F(ExperiencePullTest, WorkerFailureOfALaterRunGivesStateUnchecked) {
   State().AddMessages(0, 0, Messages(0, 2));
   EventRecorder rec;
