@@ -1,7 +1,8 @@
 // Side-by-side timings on one 1 GiB file in the page cache (made in a temporary folder, removed
 // afterwards): ComputeFileMd5 vs md5sum, ComputeFileHash vs sha1sum, HttpClient::DownloadFile
 // from the loopback server vs curl, UnzipPackage vs unzip. Prints each ratio (ours / theirs);
-// the goal is at most 1.10. Optional argument: the size in MiB (default 1024).
+// the goal is at most 1.10. Optional arguments: the size in MiB (default 1024), then one part
+// only ("digest", "download" or "unzip").
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +77,9 @@ std::string Slurp(const fs::path& path) {
 
 int main(int argc, char** argv) {
   const uint64_t mib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1024;
+  const std::string only = argc > 2 ? argv[2] : "";
+  auto wanted = [&](const char* part) { return only.empty() || only == part; };
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const testsupport::TempDir& dir = testsupport::UseTemporaryModuleFolder();
   const fs::path data = dir / "data.bin";
   const std::wstring wideData = dir.Wide("data.bin");
@@ -83,16 +87,18 @@ int main(int argc, char** argv) {
   MakeFile(data, mib << 20);
   RunProgram({"cat", data.string()});  // into the page cache
 
-  std::string md5;
-  const double ourMd5 = Best([&] { md5 = ComputeFileMd5(wideData.c_str(), nullptr); });
-  const double theirMd5 = Best([&] { RunProgram({"md5sum", data.string()}); });
-  Report("ComputeFileMd5 vs md5sum", ourMd5, theirMd5);
+  std::string md5 = ComputeFileMd5(wideData.c_str(), nullptr);
+  if (wanted("digest")) {
+    const double ourMd5 = Best([&] { ComputeFileMd5(wideData.c_str(), nullptr); });
+    const double theirMd5 = Best([&] { RunProgram({"md5sum", data.string()}); });
+    Report("ComputeFileMd5 vs md5sum", ourMd5, theirMd5);
 
-  const double ourHash = Best([&] { ComputeFileHash(wideData.c_str(), nullptr); });
-  const double theirSha1 = Best([&] { RunProgram({"sha1sum", data.string()}); });
-  Report("ComputeFileHash vs sha1sum", ourHash, theirSha1);
+    const double ourHash = Best([&] { ComputeFileHash(wideData.c_str(), nullptr); });
+    const double theirSha1 = Best([&] { RunProgram({"sha1sum", data.string()}); });
+    Report("ComputeFileHash vs sha1sum", ourHash, theirSha1);
+  }
 
-  {
+  if (wanted("download")) {
     testpeer::TestServer server;
     if (!server.Start()) return 1;
     server.SetFile("/data.bin", Slurp(data));
@@ -109,6 +115,7 @@ int main(int argc, char** argv) {
     fs::remove(theirs);
   }
 
+  if (!wanted("unzip")) return 0;
   const fs::path zip = dir / "data.zip";
   RunProgram({"zip", "-q", "-1", "-j", zip.string(), data.string()});
   const fs::path outOurs = dir / "unzip-ours", outTheirs = dir / "unzip-theirs";

@@ -2,6 +2,7 @@
 // good and failing answers, retries, resumed downloads, the idle time-out, progress and abort.
 #include <gtest/gtest.h>
 
+#include "foundation/ConfigStore.h"
 #include "foundation/HttpClient.h"
 #include "tests/peers/testserver/TestServer.h"
 #include "tests/support/Subprocess.h"
@@ -271,6 +272,11 @@ TEST(HttpClientTls, NoProxyIgnoresEnvironment) {
   ::setenv("all_proxy", dead.c_str(), 1);
   std::string out;
   EXPECT_TRUE(HttpClient::Instance().Post(server.Url("/api").c_str(), &out, false, "{}"));
+  EXPECT_EQ(out, "direct");
+  // The same for a request that takes the configured proxy when that is "no proxy".
+  ConfigStore::Instance().proxy = ProxySettings{};
+  out.clear();
+  EXPECT_TRUE(HttpClient::Instance().Post(server.Url("/api").c_str(), &out, true, "{}"));
   EXPECT_EQ(out, "direct");
   ::unsetenv("https_proxy");
   ::unsetenv("HTTPS_PROXY");

@@ -61,6 +61,7 @@ TestServer::TestServer(std::optional<Tls> tls)
 TestServer::~TestServer() { Stop(); }
 
 bool TestServer::Start() {
+  stopping_->store(false);
   if (tls_) {
     server_ = std::make_unique<httplib::SSLServer>(tls_->certFile.c_str(), tls_->keyFile.c_str());
   } else {
