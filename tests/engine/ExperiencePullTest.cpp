@@ -76,6 +76,8 @@ TEST_F(ExperiencePullTest, NothingOnFirstRunThenAllPulledOnLaterRuns) {
   auto engine = NewEngine(rec);
   RunTask(*engine, rec, TaskType::SyncExperienceData, LogicEvent::ExperienceSyncResult);
   EXPECT_EQ(engine->items.back().state, DataItemState::NotNeeded);
+  // The probe, then one request per worker: a reply under 100 bytes ends a worker.
+  EXPECT_EQ(State().CountRequests(CenterEndpoint::ExperienceData), 11u);
   EXPECT_EQ(DataFile(0), "{\"experience_improved_data\":[]}");
   EXPECT_EQ(Setting(DownloadSection(), L"partition"), L"<missing>");  // an empty map writes nothing
 
