@@ -87,8 +87,10 @@ void Translate(const SDL_Event& e) {
       break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+        // A close by the user; the owner of a running modal window takes none.
         HWND hwnd = WindowRegistry::FromNativeId(e.window.windowID);
-        Dispatcher::Post(hwnd, WM_CLOSE, 0, 0);
+        CWindowWnd* w = WindowRegistry::Lookup(hwnd);
+        if (w && w->IsWindowEnabled()) Dispatcher::Post(hwnd, WM_CLOSE, 0, 0);
       } else if (e.window.event == SDL_WINDOWEVENT_LEAVE) {
         Deliver(e.window.windowID, WM_MOUSELEAVE, 0, 0);
       } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {

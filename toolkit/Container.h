@@ -1,6 +1,6 @@
 // CContainerUI: a control that owns child controls, with an inner inset, spacing between children
 // and an optional vertical scroll bar. The plain container gives every child its whole inner
-// rectangle; the vertical and horizontal layouts stack them. User-interface thread only.
+// rectangle; CVerticalLayoutUI and CHorizontalLayoutUI stack them. User-interface thread only.
 #pragma once
 
 #include <vector>
@@ -67,19 +67,6 @@ class CContainerUI : public CControlUI {
   CScrollBarUI* vscroll_ = nullptr;
   int scrollPos_ = 0;
   int scrollRange_ = 0;
-};
-
-class CVerticalLayoutUI : public CContainerUI {
- public:
-  std::wstring GetClass() const override { return L"VerticalLayoutUI"; }
-  void SetPos(const RECT& rc) override;
-  SIZE EstimateSize(SIZE available) override;
-};
-
-class CHorizontalLayoutUI : public CContainerUI {
- public:
-  std::wstring GetClass() const override { return L"HorizontalLayoutUI"; }
-  void SetPos(const RECT& rc) override;
 };
 
 }  // namespace toolkit

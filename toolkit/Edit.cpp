@@ -29,7 +29,7 @@ void CEditUI::SetSel(int start, int end) {
 
 void CEditUI::SetAttribute(const std::wstring& n, const std::wstring& v) {
   if (n == L"password") password_ = ParseBool(v);
-  else if (n == L"passwordchar") passwordChar_ = v.empty() ? L'\u2022' : v[0];
+  else if (n == L"passwordchar") passwordChar_ = v.empty() ? L'\u25CF' : v[0];
   else if (n == L"maxchar") maxChar_ = ParseInt(v, 255);
   else if (n == L"readonly") readOnly_ = ParseBool(v);
   else if (n == L"numberonly") numberOnly_ = ParseBool(v);

@@ -44,7 +44,7 @@ class CEditUI : public CLabelUI {
   void Changed();
 
   int caret_ = 0, anchor_ = 0, scrollX_ = 0, maxChar_ = 255;
-  wchar_t passwordChar_ = L'\u2022';
+  wchar_t passwordChar_ = L'\u25CF';
   Color nativeBkColor_ = 0;
   bool password_ = false, readOnly_ = false, numberOnly_ = false, selecting_ = false;
 };

@@ -38,3 +38,10 @@ const PangoFontDescription* FontDescription(const FontInfo& font) {
 }
 
 }  // namespace toolkit
+
+#if defined(__SANITIZE_ADDRESS__)
+// Under LeakSanitizer: fontconfig keeps the font patterns it matched for pango in process-wide
+// caches that it never frees. Every program that draws text through the toolkit would report
+// them, so the toolkit names them once here (linked in with the font code).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif

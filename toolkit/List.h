@@ -3,7 +3,8 @@
 // User-interface thread only.
 #pragma once
 
-#include "toolkit/Container.h"
+#include "toolkit/HorizontalLayout.h"
+#include "toolkit/VerticalLayout.h"
 #include "toolkit/Label.h"
 
 namespace toolkit {

@@ -7,6 +7,8 @@
 #include "toolkit/CheckBox.h"
 #include "toolkit/Combo.h"
 #include "toolkit/Container.h"
+#include "toolkit/HorizontalLayout.h"
+#include "toolkit/VerticalLayout.h"
 #include "toolkit/Control.h"
 #include "toolkit/DateTime.h"
 #include "toolkit/DialogBuilder.h"

@@ -3,6 +3,7 @@
 
 #include "toolkit/Backend.h"
 #include "toolkit/Dispatcher.h"
+#include "toolkit/Log.h"
 #include "toolkit/PaintManager.h"
 #include "toolkit/WindowRegistry.h"
 
@@ -15,6 +16,11 @@ CWindowWnd::~CWindowWnd() { ReleaseWindow(); }
 HWND CWindowWnd::Create(HWND parent, const std::wstring& name, UINT style, UINT, int x, int y, int cx, int cy, void*) {
   if (hwnd_) return hwnd_;
   Dispatcher::BindUiThread();
+  if (!Dispatcher::IsUiThread()) {
+    // Windows live on the user-interface thread only; other threads post, send or RunOnUiThread.
+    Log(ToolkitLogLevel::Error, L"window " + name + L": created outside the user-interface thread, refused");
+    return nullptr;
+  }
   Backend::Init();
   parent_ = parent;
   title_ = name;

@@ -1,7 +1,8 @@
 // WindowImplBase: skin loading, message-map dispatch and default window handling.
 #include "toolkit/WindowImplBase.h"
 
-#include "toolkit/Container.h"
+#include "toolkit/HorizontalLayout.h"
+#include "toolkit/VerticalLayout.h"
 #include "toolkit/DialogBuilder.h"
 #include "toolkit/Log.h"
 

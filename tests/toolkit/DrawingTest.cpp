@@ -2,9 +2,13 @@
 // a window with every control kind in Chinese and English saved as PNG for people to look at.
 #include <gtest/gtest.h>
 
+#include <pango/pangocairo.h>
+
 #include <cstdio>
 
 #include "tests/toolkit/SkinFixture.h"
+#include "toolkit/Fonts.h"
+#include "toolkit/Render.h"
 #include "toolkit/TestDriver.h"
 
 using namespace toolkit;
@@ -79,4 +83,61 @@ TEST(Drawing, PasswordFieldNeverShowsItsTextInAScreenshot) {
   EXPECT_NE(Pixels(a.GetPaintManager()), Pixels(b.GetPaintManager()));  // the plain text does show
   a.DestroyWindow();
   b.DestroyWindow();
+}
+
+TEST(Drawing, NineSliceKeepsCornersAndStretchesTheMiddle) {
+  // 10x10: red 2-pixel corners, green edges, blue centre.
+  std::string png = MakePng(10, 10, [](int x, int y) -> uint32_t {
+    bool ex = x < 2 || x >= 8, ey = y < 2 || y >= 8;
+    return ex && ey ? 0xFFFF0000 : (ex || ey) ? 0xFF00FF00 : 0xFF0000FF;
+  });
+  InstallSkin({{"frame.png", png},
+               {"n.xml", "<Window size=\"60,60\"><VerticalLayout bkcolor=\"#FFFFFFFF\">"
+                         "<Control name=\"c\" height=\"40\" width=\"40\" padding=\"10,10,0,0\" "
+                         "bkimage=\"file='frame.png' corner='2,2,2,2'\"/></VerticalLayout></Window>"}});
+  RecordingWindow w(L"n.xml");
+  ASSERT_TRUE(w.Open());
+  CPaintManagerUI& pm = w.GetPaintManager();
+  EXPECT_EQ(PixelAt(pm, 10, 10), 0xFFFF0000u);
+  EXPECT_EQ(PixelAt(pm, 11, 11), 0xFFFF0000u);
+  EXPECT_EQ(PixelAt(pm, 49, 49), 0xFFFF0000u);
+  EXPECT_EQ(PixelAt(pm, 12, 30) & 0xFFFFFF, 0x0000FFu);  // stretched centre
+  EXPECT_EQ(PixelAt(pm, 30, 10) & 0xFFFFFF, 0x00FF00u);  // top edge
+  EXPECT_EQ(PixelAt(pm, 9, 30), 0xFFFFFFFFu);            // outside the control
+  w.DestroyWindow();
+}
+
+TEST(Drawing, DeclaredFamiliesMapToInstalledFontsWithEveryGlyph) {
+  CResourceManager::SetTextLanguage(2052);
+  EXPECT_EQ(MapFontFamily(L"微软雅黑").rfind("Noto Sans CJK SC,WenQuanYi Micro Hei", 0), 0u);
+  EXPECT_EQ(MapFontFamily(L"Helvetica").rfind("Liberation Sans,", 0), 0u);
+  CResourceManager::SetTextLanguage(1028);
+  EXPECT_EQ(MapFontFamily(L"微软雅黑").rfind("Noto Sans CJK TC,", 0), 0u);
+  struct Case { const wchar_t* family; const char* text; };
+  for (const Case& c : {Case{L"微软雅黑", "離線升級工具 OrvalleKestrane"}, Case{L"Helvetica", "Offline update 离线升级"}}) {
+    FontInfo font;
+    font.name = c.family;
+    PangoContext* ctx = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    PangoLayout* layout = pango_layout_new(ctx);
+    pango_layout_set_font_description(layout, FontDescription(font));
+    pango_layout_set_text(layout, c.text, -1);
+    EXPECT_EQ(pango_layout_get_unknown_glyphs_count(layout), 0) << c.text;
+    g_object_unref(layout);
+    g_object_unref(ctx);
+  }
+  CResourceManager::SetTextLanguage(2052);
+}
+
+TEST(Drawing, LongTextsWrapBetweenChineseCharactersAndEnglishWords) {
+  FontInfo font;
+  SIZE line = MeasureText(L"离", font);
+  struct Case { const wchar_t* text; };
+  for (const Case& c : {Case{L"请将更新工具以及DATA目录同时拷贝到可以访问管理中心的内网机器中"},
+                        Case{L"Please copy the update tool and DATA directory to the intranet machine"}}) {
+    SIZE one = MeasureText(c.text, font);
+    SIZE wrapped = MeasureText(c.text, font, 150);
+    EXPECT_EQ(one.cy, line.cy);  // one line without a width
+    EXPECT_LE(wrapped.cx, 150);
+    EXPECT_GE(wrapped.cy, 3 * line.cy);  // broken into lines, no line wider than the box
+  }
 }

@@ -238,3 +238,16 @@ TEST_F(Windows, RunOnUiThreadWaitsForTheResult) {
   worker.join();
   EXPECT_EQ(seen, L"0@ui");
 }
+
+TEST_F(Windows, CreatingAWindowOffTheUserInterfaceThreadIsRefused) {
+  RecordingWindow bound(L"dlg.xml");
+  ASSERT_TRUE(bound.Open());  // binds this thread as the user-interface thread
+  HWND made = reinterpret_cast<HWND>(1);
+  std::thread other([&] {
+    RecordingWindow w(L"dlg.xml");
+    made = w.Open();
+  });
+  other.join();
+  EXPECT_EQ(made, nullptr);
+  bound.DestroyWindow();
+}

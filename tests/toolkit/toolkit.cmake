@@ -11,5 +11,4 @@ orv_add_test(NAME toolkit_tests LABEL toolkit
     ${CMAKE_CURRENT_SOURCE_DIR}/DrawingTest.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/ShowcaseTest.cpp
   LIBS orv_toolkit
-  ENV SDL_VIDEODRIVER=offscreen ORV_SCREENSHOT_DIR=${CMAKE_CURRENT_BINARY_DIR}/screenshots
-      LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp:print_suppressions=0)
+  ENV SDL_VIDEODRIVER=offscreen ORV_SCREENSHOT_DIR=${CMAKE_CURRENT_BINARY_DIR}/screenshots)
