@@ -15,7 +15,7 @@ std::wstring Id() { return ConfigStore::Instance().id; }
 
 bool IsSafeName(const std::wstring& name) {
   // A settings key or section must not carry the profile's own syntax either.
-  return IsSafePathComponent(name) && name.find_first_of(L"=[];") == std::wstring::npos;
+  return IsSafePathComponent(name) && name.find_first_of(L"=[]") == std::wstring::npos && name[0] != L';';
 }
 
 std::optional<std::wstring> AssetName() {

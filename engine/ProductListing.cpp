@@ -54,6 +54,46 @@ std::optional<std::pair<std::string, std::string>> RequestVersion(const ListingR
   return std::make_pair(*base, *channel);
 }
 
+// Reads one page's entries: a work item, a settings key and an event per kept product. Returns
+// whether the page brought a product id not seen before in this run.
+bool ReadProductPage(CLogic& engine, const ListingRequest& r, const rapidjson::Value& list,
+                     const std::wstring& assetName, std::set<std::string>& seen) {
+  bool newId = false;
+  for (const auto& entry : list.GetArray()) {
+    auto id = json::StringMember(entry, "id");
+    if (id && seen.insert(*id).second) newId = true;
+    if (!id || !IsKnownDataType(*id)) continue;
+    if (engine.cancel.load()) break;
+    auto version = RequestVersion(r, *id);
+    if (!version) continue;
+    if (engine.cancel.load()) break;
+    const std::wstring channel = platform::Utf8ToWide(version->second);
+    if (!asset::IsSafeName(channel)) {
+      Logger::Write(LogLevel::Error, L"product [%s]: channel id [%s] is not a usable name; skipped",
+                    platform::Utf8ToWide(*id), channel);
+      continue;
+    }
+    DataItem item;
+    item.name = channel;
+    item.key = channel;
+    item.version = platform::Utf8ToWide(version->first);
+    engine.items.push_back(item);
+    asset::WriteAssetValue(assetName, channel, item.version);
+    engine.SendEvent(LogicEvent::SyncItemAdded, engine.items.size() - 1);
+  }
+  return newId;
+}
+
+// The page of a pass, or nothing when the request or its answer fails.
+bool RequestPage(const ListingRequest& r, int32_t limit, int64_t offset, rapidjson::Document& doc) {
+  std::string reply;
+  if (offset > INT32_MAX ||
+      !center::Get(center::ProductPageUrl(r.center, r.oid, r.id, limit, static_cast<int32_t>(offset)), &reply, false)) {
+    return false;
+  }
+  return json::Parse(reply, doc) && json::ArrayMember(doc, "list") != nullptr;
+}
+
 }  // namespace
 
 bool CLogic::ListProducts(const std::wstring& assetName) {
@@ -70,48 +110,20 @@ bool CLogic::ListProducts(const std::wstring& assetName) {
       Logger::Write(LogLevel::Trace, L"product list count is %d; listing ends", *count);
       return flag;
     }
-    std::string reply;
-    if (offset > INT32_MAX ||
-        !center::Get(center::ProductPageUrl(r.center, r.oid, r.id, *count, static_cast<int32_t>(offset)), &reply, false)) {
-      return flag;
-    }
     rapidjson::Document doc;
-    if (!json::Parse(reply, doc)) return flag;
-    const rapidjson::Value* list = json::ArrayMember(doc, "list");
-    if (list == nullptr) return flag;
+    if (!RequestPage(r, *count, offset, doc)) return flag;
+    const rapidjson::Value& list = *json::ArrayMember(doc, "list");
     bool newId = false;
     try {
-      for (const auto& entry : list->GetArray()) {
-        auto id = json::StringMember(entry, "id");
-        if (id && seen.insert(*id).second) newId = true;
-        if (!id || !IsKnownDataType(*id)) continue;
-        if (cancel.load()) break;
-        auto version = RequestVersion(r, *id);
-        if (!version) continue;
-        if (cancel.load()) break;
-        const std::wstring channel = platform::Utf8ToWide(version->second);
-        if (!asset::IsSafeName(channel)) {
-          Logger::Write(LogLevel::Error, L"product [%s]: channel id [%s] is not a usable name; skipped",
-                        platform::Utf8ToWide(*id), channel);
-          continue;
-        }
-        DataItem item;
-        item.name = channel;
-        item.key = channel;
-        item.version = platform::Utf8ToWide(version->first);
-        items.push_back(item);
-        asset::WriteAssetValue(assetName, channel, item.version);
-        SendEvent(LogicEvent::SyncItemAdded, items.size() - 1);
-      }
+      newId = ReadProductPage(*this, r, list, assetName, seen);
     } catch (const std::exception& e) {
       Logger::Write(LogLevel::Error, L"解析同步接口异常,exception:[%s]", platform::Utf8ToWide(e.what()));
       return flag;  // a dropped page ends the listing
     }
-    received += list->Size();
+    received += list.Size();
     offset += *count;
     if (!items.empty()) flag = true;
-    if (list->Empty() || !newId) return flag;
-    if (offset > received) return flag;
+    if (list.Empty() || !newId || offset > received) return flag;
   }
   Logger::Write(LogLevel::Error, L"product listing stopped after %d passes", kMaxPasses);
   return flag;

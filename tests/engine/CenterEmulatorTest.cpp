@@ -22,7 +22,8 @@ TEST(CenterEmulatorProgram, ServesItsDataFileAndStopsOnSigterm) {
   ASSERT_TRUE(ca.has_value());
   const auto data = dir.path() / "center.json";
   std::ofstream(data) << ("{\"platform_version\":\"7.7\",\"orgs\":[{\"id\":\"o1\",\"assets\":[{\"oid\":\"o1\",\"id\":\"a1\"}]}],"
-                      "\"partitions\":[{\"partition\":2,\"first_offset\":10,\"messages\":[\"{\\\"k\\\":1}\"]}]}");
+                      "\"partitions\":[{\"partition\":2,\"first_offset\":10,\"messages\":[\"{\\\"k\\\":1}\"]}],"
+                      "\"faults\":[{\"endpoint\":\"PlanFlag\",\"status\":503,\"body\":\"busy\",\"times\":1}]}");
   int out[2];
   ASSERT_EQ(pipe(out), 0);
   const pid_t pid = fork();
@@ -63,6 +64,14 @@ TEST(CenterEmulatorProgram, ServesItsDataFileAndStopsOnSigterm) {
                           "application/json");
   ASSERT_TRUE(mark);
   EXPECT_EQ(mark->status, 200);
+
+  auto flag = client.Get("/settings/v1/asset/o1/a1/system/common.norwen.ueip/meta");
+  ASSERT_TRUE(flag);
+  EXPECT_EQ(flag->status, 503);
+  EXPECT_EQ(flag->body, "busy");
+  flag = client.Get("/settings/v1/asset/o1/a1/system/common.norwen.ueip/meta");
+  ASSERT_TRUE(flag);
+  EXPECT_EQ(flag->status, 200);
 
   ASSERT_EQ(kill(pid, SIGTERM), 0);
   int status = 0;

@@ -76,6 +76,8 @@ TEST_F(ExperiencePullTest, NothingOnFirstRunThenAllPulledOnLaterRuns) {
   auto engine = NewEngine(rec);
   RunTask(*engine, rec, TaskType::SyncExperienceData, LogicEvent::ExperienceSyncResult);
   EXPECT_EQ(engine->items.back().state, DataItemState::NotNeeded);
+  // The probe, then one request per worker: a reply under 100 bytes ends a worker.
+  EXPECT_EQ(State().CountRequests(CenterEndpoint::ExperienceData), 11u);
   EXPECT_EQ(DataFile(0), "{\"experience_improved_data\":[]}");
   EXPECT_EQ(Setting(DownloadSection(), L"partition"), L"<missing>");  // an empty map writes nothing
 
@@ -103,6 +105,16 @@ TEST_F(ExperiencePullTest, FailedProbeLeavesFilesAndMarksAlone) {
   EXPECT_EQ(Setting(DownloadSection(), L"partition"), L"0,");
   EXPECT_TRUE(std::filesystem::is_directory(ExperienceFolder()));
   EXPECT_TRUE(std::filesystem::is_empty(ExperienceFolder()));
+}
+
+// A probe whose connection is cut fails like any failed probe.
+TEST_F(ExperiencePullTest, CutProbeFails) {
+  State().AddMessages(0, 0, Messages(0, 2));
+  State().SetFault(CenterEndpoint::ExperienceData, {200, std::string(400, ' '), -1, true, 0});
+  EventRecorder rec;
+  auto engine = NewEngine(rec);
+  RunTask(*engine, rec, TaskType::SyncExperienceData, LogicEvent::ExperienceSyncResult);
+  EXPECT_EQ(engine->items.back().state, DataItemState::Failed);
 }
 
 TEST_F(ExperiencePullTest, WorkerFailureOfALaterRunGivesStateUnchecked) {

@@ -58,6 +58,37 @@ bool LoadPartitions(const rapidjson::Value& list, CenterState& state) {
   return true;
 }
 
+std::optional<CenterEndpoint> EndpointNamed(const std::string& name) {
+  static const std::pair<const char*, CenterEndpoint> kNames[] = {
+      {"PlatformVersion", CenterEndpoint::PlatformVersion}, {"InterfaceProbe", CenterEndpoint::InterfaceProbe},
+      {"ProductCount", CenterEndpoint::ProductCount},       {"ProductPage", CenterEndpoint::ProductPage},
+      {"ProductVersion", CenterEndpoint::ProductVersion},   {"PlanFlag", CenterEndpoint::PlanFlag},
+      {"ExperienceData", CenterEndpoint::ExperienceData},   {"ConsumeMark", CenterEndpoint::ConsumeMark},
+      {"ObjectStoreKey", CenterEndpoint::ObjectStoreKey},   {"PacketSync", CenterEndpoint::PacketSync},
+      {"PatchNotice", CenterEndpoint::PatchNotice},         {"Organisations", CenterEndpoint::Organisations},
+      {"Assets", CenterEndpoint::Assets}};
+  for (const auto& [text, endpoint] : kNames) {
+    if (name == text) return endpoint;
+  }
+  return std::nullopt;
+}
+
+bool LoadFaults(const rapidjson::Value& list, CenterState& state) {
+  if (!list.IsArray()) return false;
+  for (const auto& f : list.GetArray()) {
+    auto endpoint = EndpointNamed(Str(f, "endpoint"));
+    if (!endpoint) return false;
+    CenterFault fault;
+    if (f.HasMember("status") && f["status"].IsInt()) fault.status = f["status"].GetInt();
+    fault.body = Str(f, "body");
+    if (f.HasMember("times") && f["times"].IsInt()) fault.times = f["times"].GetInt();
+    if (f.HasMember("cut") && f["cut"].IsBool()) fault.cut = f["cut"].GetBool();
+    if (f.HasMember("delay_ms") && f["delay_ms"].IsInt()) fault.delayMs = f["delay_ms"].GetInt();
+    state.SetFault(*endpoint, fault);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool LoadCenterDataFile(const std::string& path, CenterState& state, std::string& error) {
@@ -80,6 +111,7 @@ bool LoadCenterDataFile(const std::string& path, CenterState& state, std::string
   if (doc.HasMember("products") && !LoadProducts(doc["products"], state)) error = "bad \"products\"";
   if (doc.HasMember("orgs") && !LoadOrgs(doc["orgs"], state)) error = "bad \"orgs\"";
   if (doc.HasMember("partitions") && !LoadPartitions(doc["partitions"], state)) error = "bad \"partitions\"";
+  if (doc.HasMember("faults") && !LoadFaults(doc["faults"], state)) error = "bad \"faults\"";
   return error.empty();
 }
 

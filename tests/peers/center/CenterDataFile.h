@@ -4,8 +4,12 @@
 //  "plan_flag":true,
 //  "orgs":[{"id":"org1","assets":[{"oid":"org1","id":"asset1"}]}],
 //  "partitions":[{"partition":0,"first_offset":0,"messages":["{...}"]},
-//                {"partition":1,"first_offset":0,"generate":{"count":1024,"size":1048576}}]}
-// Every member is optional.
+//                {"partition":1,"first_offset":0,"generate":{"count":1024,"size":1048576}}],
+//  "faults":[{"endpoint":"PlatformVersion","status":500,"body":"{\"code\":5}","times":1,
+//             "cut":false,"delay_ms":0}]}
+// Every member is optional. Endpoint names: PlatformVersion, InterfaceProbe, ProductCount,
+// ProductPage, ProductVersion, PlanFlag, ExperienceData, ConsumeMark, ObjectStoreKey, PacketSync,
+// PatchNotice, Organisations, Assets.
 #pragma once
 
 #include <string>

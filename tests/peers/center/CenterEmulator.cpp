@@ -3,6 +3,9 @@
 
 #include <httplib.h>
 
+#include <chrono>
+#include <thread>
+
 #include "tests/peers/center/CenterJson.h"
 
 namespace peers {
@@ -28,8 +31,18 @@ bool Faulted(CenterState& state, CenterEndpoint e, const httplib::Request& req, 
   state.Record(e, MakeRecord(req));
   auto fault = state.TakeFault(e);
   if (!fault) return false;
+  if (fault->delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
   res.status = fault->status;
-  res.set_content(fault->body, kJson);
+  if (!fault->cut) {
+    res.set_content(fault->body, kJson);
+    return true;
+  }
+  // Announces the whole body, sends half of it and gives up: the client sees a cut transfer.
+  const std::string body = fault->body.empty() ? std::string("{}") : fault->body;
+  res.set_content_provider(body.size(), kJson, [body](size_t offset, size_t, httplib::DataSink& sink) {
+    if (offset == 0) sink.write(body.data(), body.size() / 2);
+    return offset == 0;
+  });
   return true;
 }
 

@@ -37,6 +37,8 @@ struct CenterFault {
   int status = 500;
   std::string body;
   int times = -1;
+  bool cut = false;   // send half of the body, then close the connection
+  int delayMs = 0;    // wait this long before answering (a stall)
 };
 
 // How the data source misbehaves.
