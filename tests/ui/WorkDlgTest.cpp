@@ -58,22 +58,25 @@ TEST(WorkDlg, OpeningStartsTheFirstTaskOfTheMode) {
 TEST(WorkDlg, CloseGuard) {
   const struct {
     const char* label;
+    bool ended;  // the task's last event has come
     bool busy;
     toolkit::LPARAM origin;  // 0 the user, 1 a forced close
     int answer;
     bool asked, closed, cancel;
   } cases[] = {
-      {"idle, user", false, 0, 1, false, true, false},
-      {"busy, forced", true, 1, 1, false, true, false},
-      {"busy, user, Cancel", true, 0, 0, true, false, false},
-      {"busy, user, Confirm", true, 0, 1, true, false, true},
+      {"idle, user", true, false, 0, 1, false, true, false},
+      {"busy, forced", false, true, 1, 1, false, true, false},
+      {"busy, user, Cancel", false, true, 0, 0, true, false, false},
+      {"busy, user, Confirm", false, true, 0, 1, true, false, true},
+      {"starting, user, Cancel", false, false, 0, 0, true, false, false},
+      {"ended without a last event, user, Confirm", false, false, 0, 1, true, true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     uitest::BoxRecorder boxes;
     boxes.answers = {c.answer};
     WorkDlgHarness h(WorkDlgMode::Download);
-    if (!c.busy) h.Event(LogicEvent::CheckFinished, 1);  // the first task has ended
+    if (c.ended) h.Event(LogicEvent::CheckFinished, 1);
     h.Engine().busy = c.busy;
     toolkit::PostMessage(h.Dlg().GetHWND(), toolkit::WM_CLOSE, 0, c.origin);
     EXPECT_EQ(h.WaitClosed(c.closed ? 3000 : 300), c.closed);
