@@ -3,6 +3,7 @@
 #include "engine/CLogic.h"
 
 #include <exception>
+#include <memory>
 #include <system_error>
 
 #include "engine/TaskFrame.h"
@@ -11,15 +12,21 @@
 CLogic::CLogic(ILogicCallBack* owner) : sink(owner) {}
 
 CLogic::~CLogic() {
-  if (!taskThread.joinable()) return;
-  if (taskThread.get_id() == std::this_thread::get_id()) {
+  std::thread last;
+  {
+    std::lock_guard<std::mutex> lock(threadMutex);
+    closing = true;
+    last = std::move(taskThread);
+  }
+  if (!last.joinable()) return;
+  if (last.get_id() == std::this_thread::get_id()) {
     // Deleted from inside its own task (an owner reacting on the task thread): the body has
     // returned into this destructor, so nothing of the engine is touched after it.
     Logger::Write(LogLevel::Warning, L"engine deleted on its own task thread");
-    taskThread.detach();
+    last.detach();
     return;
   }
-  taskThread.join();
+  last.join();
 }
 
 bool CLogic::IsCancel() { return cancel.load(); }
@@ -35,20 +42,30 @@ void CLogic::SendEvent(int code, uintptr_t param) {
 
 void CLogic::StartTask(int taskType) {
   cancel.exchange(false);
+  std::unique_lock<std::mutex> lock(threadMutex);
+  if (closing) {
+    Logger::Write(LogLevel::Error, L"task %d not started: the engine is closing", taskType);
+    return;
+  }
   if (taskThread.joinable() && taskThread.get_id() == std::this_thread::get_id()) {
     Logger::Write(LogLevel::Error, L"task %d not started: asked for from the running task", taskType);
     return;
   }
   // The previous thread (if any) is joined by the new one before its body runs, so one task
   // runs at a time and an owner that starts a task while handling a last event cannot deadlock.
-  std::thread previous = std::move(taskThread);
+  // The new thread waits for the lock, so it runs only once taskThread names it.
+  auto previous = std::make_shared<std::thread>(std::move(taskThread));
   try {
-    taskThread = std::thread([this, taskType, prev = std::move(previous)]() mutable {
-      if (prev.joinable()) prev.join();
+    taskThread = std::thread([this, taskType, previous]() {
+      { std::lock_guard<std::mutex> started(threadMutex); }
+      if (previous->joinable()) previous->join();
       TaskThread(this, taskType);
     });
   } catch (const std::system_error& e) {
+    // No new thread will join the previous one: do it here, outside the lock.
+    lock.unlock();
     Logger::WriteA(LogLevel::Error, "task %d: thread not started: %s", taskType, e.what());
+    if (previous->joinable()) previous->join();
     SendStartFailure(taskType);
   }
 }

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -83,5 +84,9 @@ class CLogic : public ICtrlCallBack, public IDownloadCallBack {
   void RunStubTask(int lastEvent);
   void SendStartFailure(int taskType);
 
+  // The task thread. threadMutex guards taskThread and closing: the new thread itself may ask for
+  // a start (and is refused) before StartTask has finished storing it.
+  std::mutex threadMutex;
   std::thread taskThread;
+  bool closing = false;
 };
