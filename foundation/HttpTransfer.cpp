@@ -2,6 +2,12 @@
 #include "foundation/HttpTransfer.h"
 
 #include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
+
+#include <sys/stat.h>
+
+#include <mutex>
+#include <string>
 
 #include "foundation/HttpSettings.h"
 #include "foundation/Logger.h"
@@ -21,13 +27,41 @@ void EasyHandle::SetHeaders(curl_slist* headers) {
 
 namespace {
 
-// Adds the configured CA file to the verification store that libcurl filled from the system.
-CURLcode AddConfiguredCa(CURL*, void* sslContext, void* caFile) {
-  const std::string* path = static_cast<const std::string*>(caFile);
-  if (path == nullptr || path->empty()) return CURLE_OK;
-  if (SSL_CTX_load_verify_locations(static_cast<SSL_CTX*>(sslContext), path->c_str(), nullptr) != 1) {
-    Logger::WriteA(LogLevel::Error, "load CA file [%s] failed", *path);
+// The trust store of every TLS request: the system's certificates plus the configured CA file.
+// Loading a bundle costs far more than a small request, so the store is built once per CA file
+// (and again when that file changes) and shared (OpenSSL reference-counts it; each TLS context
+// takes its own reference). It lives until the process ends.
+X509_STORE* SharedTrustStore(const std::string& caFile) {
+  static std::mutex mutex;
+  static X509_STORE* store = nullptr;
+  static std::string storeKey;
+  struct stat st{};
+  const std::string key = caFile.empty() || stat(caFile.c_str(), &st) != 0
+                              ? caFile
+                              : caFile + "|" + std::to_string(st.st_mtim.tv_sec) + "." +
+                                    std::to_string(st.st_mtim.tv_nsec) + "|" + std::to_string(st.st_size);
+  std::lock_guard<std::mutex> lock(mutex);
+  if (store != nullptr && storeKey == key) return store;
+  X509_STORE* fresh = X509_STORE_new();
+  if (fresh == nullptr) return nullptr;
+  if (X509_STORE_set_default_paths(fresh) != 1) {
+    Logger::WriteA(LogLevel::Error, "load the system's CA certificates failed");
   }
+  if (!caFile.empty() && X509_STORE_load_file(fresh, caFile.c_str()) != 1) {
+    Logger::WriteA(LogLevel::Error, "load CA file [%s] failed", caFile);
+  }
+  if (store != nullptr) X509_STORE_free(store);
+  store = fresh;
+  storeKey = key;
+  return store;
+}
+
+// Puts the shared trust store into the TLS context libcurl is about to use.
+CURLcode UseSharedTrustStore(CURL*, void* sslContext, void* caFile) {
+  const std::string* path = static_cast<const std::string*>(caFile);
+  X509_STORE* store = SharedTrustStore(path != nullptr ? *path : std::string());
+  if (store == nullptr) return CURLE_SSL_CACERT_BADFILE;
+  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), store);
   return CURLE_OK;
 }
 
@@ -59,7 +93,10 @@ void SetCommonOptions(CURL* handle, const std::string& url, long timeoutSeconds)
   curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &AddConfiguredCa);
+  // libcurl loads no bundle of its own per handle; the shared store comes in through the callback.
+  curl_easy_setopt(handle, CURLOPT_CAINFO, nullptr);
+  curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
+  curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &UseSharedTrustStore);
   curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, &caFile);
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, HttpClient::kConnectTimeoutSeconds);
   curl_easy_setopt(handle, CURLOPT_TIMEOUT, timeoutSeconds);
