@@ -22,7 +22,12 @@ void PlaceholderTextsFor(int language, std::wstring& addr, std::wstring& port) {
   }
 }
 
+int CenterFieldMaxChars(const std::wstring& name) {
+  return name == L"ControlPortEdit" ? kPortMaxChars : kAddrMaxChars;
+}
+
 void ShowPlaceholder(toolkit::CEditUI& edit, const wchar_t* textId) {
+  edit.SetMaxChar(0);
   edit.SetResourceText(true);
   edit.SetText(textId);
   edit.SetTextColor(kPlaceholderColor);
@@ -30,6 +35,7 @@ void ShowPlaceholder(toolkit::CEditUI& edit, const wchar_t* textId) {
 
 void ShowValue(toolkit::CEditUI& edit, const std::wstring& text) {
   edit.SetResourceText(false);  // a typed value is never looked up as a text id
+  edit.SetMaxChar(CenterFieldMaxChars(edit.GetName()));
   edit.SetText(text);
   edit.SetTextColor(kValueColor);
 }

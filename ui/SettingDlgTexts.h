@@ -20,9 +20,16 @@ inline constexpr toolkit::Color kComboFoundColor = 0xFFFFFFFF;
 // leaves both outputs as they are.
 void PlaceholderTextsFor(int language, std::wstring& addr, std::wstring& port);
 
-// The field shows the placeholder text id, in grey.
+// Longest text the user may type into the address and port fields (as the layout gives them).
+inline constexpr int kAddrMaxChars = 255;
+inline constexpr int kPortMaxChars = 5;
+// The typing limit of the address or port field `name`.
+int CenterFieldMaxChars(const std::wstring& name);
+
+// The field shows the placeholder text id, in grey (the id is longer than the port's limit, so
+// the limit is lifted while the placeholder shows).
 void ShowPlaceholder(toolkit::CEditUI& edit, const wchar_t* textId);
-// The field shows `text` as it stands, in black.
+// The field shows `text` as it stands, in black, with its typing limit back.
 void ShowValue(toolkit::CEditUI& edit, const std::wstring& text);
 
 // An asset's entry in the list, "Oid:" oid " Id:" id, and its parts back; false when the text is
