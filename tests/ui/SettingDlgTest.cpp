@@ -10,7 +10,9 @@
 #include "foundation/ConfigStore.h"
 #include "platform/Text.h"
 #include "toolkit/TestDriver.h"
+#include "toolkit/WindowRegistry.h"
 #include "ui/Language.h"
+#include "ui/MainDlg.h"
 
 namespace {
 
@@ -20,6 +22,11 @@ using uitest::SeenBox;
 constexpr int kError = 1;
 
 class SettingDlgTest : public uitest::SettingDlgFixture {};
+
+// The organisation answer comes late, so the query is still running while the test acts.
+void CenterFaultDelay(peers::CenterState& state) {
+  state.SetFault(peers::CenterEndpoint::Organisations, {200, R"({"orgs":["o1"]})", 1, false, 1500});
+}
 
 TEST(SettingDlgPortTest, AcceptsOnlyDecimalPortsUpTo65535) {
   for (const wchar_t* good : {L"0", L"1", L"443", L"65535", L"00080", L"0000000000065535"}) {
@@ -354,6 +361,47 @@ TEST_F(SettingDlgTest, CancelAndCloseStoreNothing) {
     EXPECT_EQ(Setting(L"TesselInterfaceVer", L"InterfaceVer"), L"<missing>");
     Close();
   }
+}
+
+TEST_F(SettingDlgTest, CloseIsRefusedWhileTheQueryRuns) {
+  center->State().SetOrganisations({{"o1", {{"o1", "a1"}}}});
+  CenterFaultDelay(center->State());
+  StoreCenter();
+  Open();
+  ASSERT_TRUE(TestDriver::Click(*dlg, L"SearchButton"));
+  TestDriver::Key(*dlg, toolkit::VK_ESCAPE);  // the user's close
+  dlg->Close(0);
+  TestDriver::RunUntilIdle(200);
+  EXPECT_TRUE(dlg->IsQuerying());
+  EXPECT_FALSE(dlg->IsClosed());
+  ASSERT_TRUE(WaitQueryDone());
+  EXPECT_EQ(Combo()->GetText(), L"Oid:o1 Id:a1");
+  dlg->Close(0);
+  TestDriver::RunUntilIdle(200);
+  EXPECT_TRUE(dlg->IsClosed());
+}
+
+TEST_F(SettingDlgTest, MainWindowOpensTheDialogModallyAndHidesMeanwhile) {
+  auto* main = new ui::MainDlg();
+  ASSERT_TRUE(main->Create(nullptr, ui::kWindowTitle, toolkit::UI_WNDSTYLE_DIALOG, 0));
+  main->ShowWindow(true, true);
+  TestDriver::RunUntilIdle(300);
+  bool found = false, mainHidden = false;
+  toolkit::PostTask([&] {
+    for (toolkit::HWND h : toolkit::WindowRegistry::All()) {
+      auto* settings = dynamic_cast<ui::SettingDlg*>(toolkit::WindowRegistry::Lookup(h));
+      if (settings == nullptr) continue;
+      found = true;
+      mainHidden = !main->IsWindowVisible();
+      TestDriver::Click(*settings, L"CancelButton");
+    }
+  });
+  ASSERT_TRUE(TestDriver::Click(*main, L"SettingButton"));  // returns when the dialog closed
+  EXPECT_TRUE(found);
+  EXPECT_TRUE(mainHidden);
+  EXPECT_TRUE(main->IsWindowVisible());
+  delete main;
+  TestDriver::RunUntilIdle(200);
 }
 
 }  // namespace
