@@ -26,18 +26,15 @@ namespace {
 using toolkit::TestDriver;
 using Clock = std::chrono::steady_clock;
 
-class TestProxyDlgUnderTest : public ui::TestProxyDlg {
- public:
-  toolkit::CPaintManagerUI& Manager() { return m_pm; }
-  std::wstring Tip() {
-    toolkit::CControlUI* c = m_pm.FindControl(L"TipLabel");
-    return c ? c->GetRawText() : L"<missing>";
-  }
-  bool CloseEnabled() {
-    toolkit::CControlUI* c = m_pm.FindControl(L"closebtn");
-    return c && c->IsEnabled();
-  }
-};
+// The tip's text id and the close button's state of a proxy test dialog.
+std::wstring Tip(ui::TestProxyDlg& dialog) {
+  toolkit::CControlUI* c = dialog.GetPaintManager().FindControl(L"TipLabel");
+  return c ? c->GetRawText() : L"<missing>";
+}
+bool CloseEnabled(ui::TestProxyDlg& dialog) {
+  toolkit::CControlUI* c = dialog.GetPaintManager().FindControl(L"closebtn");
+  return c && c->IsEnabled();
+}
 
 // A port on 127.0.0.1 where nothing listens (bound by the system, then released).
 int DeadPort() {
@@ -76,17 +73,17 @@ class TestProxyDlgTest : public uitest::SettingDlgFixture {
   }
   // Runs a test dialog for `record` without parent until its result shows; its tip text id.
   std::wstring RunDirect(const ProxySettings& record, const std::string& screenshot = "") {
-    TestProxyDlgUnderTest test;
+    ui::TestProxyDlg test;
     test.proxy = record;
     EXPECT_TRUE(test.Create(nullptr, ui::kWindowTitle, toolkit::UI_WNDSTYLE_DIALOG, 0));
     test.ShowWindow(true, true);
     TestDriver::RunUntilIdle(100);
-    EXPECT_EQ(test.Tip(), L"ids_test_proxy_please_wait");
-    EXPECT_FALSE(test.CloseEnabled());
-    uitest::RunUntil([&] { return test.Tip() != L"ids_test_proxy_please_wait"; }, 60000);
-    EXPECT_TRUE(test.CloseEnabled());
+    EXPECT_EQ(Tip(test), L"ids_test_proxy_please_wait");
+    EXPECT_FALSE(CloseEnabled(test));
+    uitest::RunUntil([&] { return Tip(test) != L"ids_test_proxy_please_wait"; }, 60000);
+    EXPECT_TRUE(CloseEnabled(test));
     if (!screenshot.empty()) TestDriver::Screenshot(test, TestDriver::ScreenshotDir() + "/" + screenshot);
-    return test.Tip();
+    return Tip(test);
   }
   static ProxySettings HttpProxy(int port) {
     ProxySettings p;
@@ -139,22 +136,19 @@ TEST_F(TestProxyDlgTest, SettingsDialogTestsTheEditedProxyAfterTwoSeconds) {
   const Clock::time_point start = Clock::now();
   const Clock::time_point deadline = start + std::chrono::seconds(60);
   std::function<void()> watch = [&] {
-    TestProxyDlgUnderTest* test = nullptr;
+    ui::TestProxyDlg* test = nullptr;
     for (toolkit::HWND h : toolkit::WindowRegistry::All()) {
-      if (auto* t = dynamic_cast<TestProxyDlgUnderTest*>(toolkit::WindowRegistry::Lookup(h))) test = t;
-      if (auto* t = dynamic_cast<ui::TestProxyDlg*>(toolkit::WindowRegistry::Lookup(h))) {
-        test = static_cast<TestProxyDlgUnderTest*>(t);  // only reads its controls
-      }
+      if (auto* t = dynamic_cast<ui::TestProxyDlg*>(toolkit::WindowRegistry::Lookup(h))) test = t;
     }
     if (test != nullptr && firstTip.empty()) {
-      firstTip = test->Tip();
-      closeWasDisabled = !test->CloseEnabled();
+      firstTip = Tip(*test);
+      closeWasDisabled = !CloseEnabled(*test);
       settingsVisible = dlg->IsWindowVisible();
       TestDriver::Screenshot(*test, TestDriver::ScreenshotDir() + "/ui_testproxy_wait_en.png");
     }
-    if (test != nullptr && test->Tip() != L"ids_test_proxy_please_wait") {
+    if (test != nullptr && Tip(*test) != L"ids_test_proxy_please_wait") {
       elapsed = Clock::now() - start;
-      finalTip = test->Tip();
+      finalTip = Tip(*test);
       TestDriver::Screenshot(*test, TestDriver::ScreenshotDir() + "/ui_testproxy_en.png");
       TestDriver::Click(*test, L"closebtn");
       return;
