@@ -10,6 +10,7 @@
 #include "engine/ExperienceMarks.h"
 #include "engine/FileReplace.h"
 #include "platform/Text.h"
+#include "platform/WriteAll.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -158,7 +159,7 @@ TEST(ExperienceFiles, BrokenRewriteKeepsTheOldFile) {
   const std::string old = "{\"experience_improved_data\":[{\"partition\":0,\"offset\":1,\"msgPack\":\"x\"}]}";
   WriteFile(file, old);
   const bool ok = ReplaceFileStreaming(platform::Utf8ToWide(file.string()), [](int fd) {
-    WriteAllTo(fd, "{\"experience_improved_data\":[", 28);
+    platform::WriteAll(fd, std::string_view("{\"experience_improved_data\":[", 28));
     return false;
   });
   EXPECT_FALSE(ok);
