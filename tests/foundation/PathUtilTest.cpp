@@ -61,6 +61,17 @@ TEST(PathUtil, ListFilesRecursiveIsSortedDepthFirstAndSkipsLinks) {
   EXPECT_TRUE(none.empty());
 }
 
+TEST(PathUtil, FolderExists) {
+  TempDir dir;
+  WriteFile(dir / "sub/f", "x");
+  fs::create_directory_symlink(dir / "sub", dir / "link");
+  EXPECT_TRUE(FolderExists(dir.Wide("sub")));
+  EXPECT_TRUE(FolderExists(dir.Wide("link")));  // a link to a folder counts
+  EXPECT_FALSE(FolderExists(dir.Wide("sub/f")));
+  EXPECT_FALSE(FolderExists(dir.Wide("missing")));
+  EXPECT_FALSE(FolderExists(L""));
+}
+
 TEST(PathUtil, LocalFileSize) {
   TempDir dir;
   WriteFile(dir / "f", std::string(1234, 'x'));
