@@ -53,9 +53,13 @@ size_t ParseSpec(std::basic_string_view<Ch> fmt, size_t i, Spec& s) {
 }
 
 std::string BuildFmt(const Spec& s, char conv, const char* lenmod) {
-  std::string f = "%" + s.flags;
+  std::string f(1, '%');
+  f += s.flags;
   if (s.width >= 0) f += std::to_string(s.width);
-  if (s.precision >= 0) f += "." + std::to_string(s.precision);
+  if (s.precision >= 0) {
+    f.push_back('.');
+    f += std::to_string(s.precision);
+  }
   f += lenmod;
   f.push_back(conv);
   return f;

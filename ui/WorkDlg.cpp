@@ -195,7 +195,9 @@ toolkit::LRESULT WorkDlg::OnClose(toolkit::UINT, toolkit::WPARAM, toolkit::LPARA
     handled = true;
     return 0;
   }
-  if (IsWorking()) {
+  // Confirmed: a running task is asked to stop and its last event decides; a task that has ended
+  // meanwhile (also one that ended without a last event) lets the dialog close.
+  if (engine_->busy.load()) {
     engine_->cancel.exchange(true);
     handled = true;
   }

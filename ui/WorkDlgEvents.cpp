@@ -2,6 +2,8 @@
 // closing). Runs on the user-interface thread while the task thread waits in its send.
 #include "ui/WorkDlg.h"
 
+#include "foundation/Logger.h"
+
 namespace ui {
 
 void WorkDlg::OnEngineEvent(int code, uintptr_t param) {
@@ -36,7 +38,10 @@ void WorkDlg::BuildRow(size_t i, const std::wstring& sizeText, const std::wstrin
   DataItem* item = Item(i);
   if (item == nullptr) return;
   if (rows_.size() < i + 1) {
-    if (rows_.size() != i) return;  // a gap would misplace the row: items come in order
+    if (rows_.size() != i) {  // a gap would misplace the row: items come in order
+      Logger::Write(LogLevel::Warning, L"row %u skipped: the list has %u rows", i, rows_.size());
+      return;
+    }
     auto* row = new CMyListContainerElementUI(static_cast<int32_t>(i), item->name, item->version,
                                               sizeText, stateId);
     if (dataList_) dataList_->Add(row);

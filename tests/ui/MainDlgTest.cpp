@@ -107,6 +107,31 @@ TEST_F(MainDlgTest, ShowsTheBuildVersion) {
   EXPECT_EQ(main->GetPaintManager().FindControl(L"VerText")->GetRawText(), L"ids_soft_version");
 }
 
+// The first and third step buttons open their work dialog modally over the hidden main window.
+TEST_F(MainDlgTest, StepButtonsOpenTheirWorkDialog) {
+  uitest::BoxRecorder boxes;
+  for (auto [button, task, last] : {std::tuple{L"GetButton", 0, LogicEvent::SyncFailed},
+                                    std::tuple{L"UpdateButtton", 4, LogicEvent::PrepareFinished}}) {
+    std::vector<int> tasks;
+    bool mainHidden = false;
+    ui::WorkDlg::SetTaskStarterForTesting([&, last = last](CLogic& engine, int t) {
+      tasks.push_back(t);
+      ILogicCallBack* sink = engine.sink;
+      toolkit::PostTask([&, sink, last] {
+        mainHidden = !main->IsWindowVisible();
+        sink->OnLogicEvent(last, 0);  // box, forced close
+      });
+    });
+    if (!main) Open();
+    TestDriver::Click(*main, button);
+    TestDriver::RunUntilIdle(500);
+    EXPECT_EQ(tasks, std::vector<int>{task}) << button;
+    EXPECT_TRUE(mainHidden) << button;
+    EXPECT_TRUE(main->IsWindowVisible()) << button;
+  }
+  EXPECT_EQ(boxes.boxes.size(), 2u);
+}
+
 // DownButton: stage 1 greys the buttons, then one Download dialog opens however fast the
 // button is pressed; after it closes everything is back.
 TEST_F(MainDlgTest, DownButtonStagesAndOneDialogPerPress) {

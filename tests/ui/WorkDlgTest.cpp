@@ -58,22 +58,25 @@ TEST(WorkDlg, OpeningStartsTheFirstTaskOfTheMode) {
 TEST(WorkDlg, CloseGuard) {
   const struct {
     const char* label;
+    bool ended;  // the task's last event has come
     bool busy;
     toolkit::LPARAM origin;  // 0 the user, 1 a forced close
     int answer;
     bool asked, closed, cancel;
   } cases[] = {
-      {"idle, user", false, 0, 1, false, true, false},
-      {"busy, forced", true, 1, 1, false, true, false},
-      {"busy, user, Cancel", true, 0, 0, true, false, false},
-      {"busy, user, Confirm", true, 0, 1, true, false, true},
+      {"idle, user", true, false, 0, 1, false, true, false},
+      {"busy, forced", false, true, 1, 1, false, true, false},
+      {"busy, user, Cancel", false, true, 0, 0, true, false, false},
+      {"busy, user, Confirm", false, true, 0, 1, true, false, true},
+      {"starting, user, Cancel", false, false, 0, 0, true, false, false},
+      {"ended without a last event, user, Confirm", false, false, 0, 1, true, true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     uitest::BoxRecorder boxes;
     boxes.answers = {c.answer};
     WorkDlgHarness h(WorkDlgMode::Download);
-    if (!c.busy) h.Event(LogicEvent::CheckFinished, 1);  // the first task has ended
+    if (c.ended) h.Event(LogicEvent::CheckFinished, 1);
     h.Engine().busy = c.busy;
     toolkit::PostMessage(h.Dlg().GetHWND(), toolkit::WM_CLOSE, 0, c.origin);
     EXPECT_EQ(h.WaitClosed(c.closed ? 3000 : 300), c.closed);
@@ -280,6 +283,42 @@ TEST(WorkDlg, EventsFromATaskThreadAndDeletionWhenIdle) {
   task.join();
   ui::WorkDlg::SetTaskStarterForTesting(nullptr);
   EXPECT_EQ(boxes.boxes, (std::vector<SeenBox>{{1, L"ids_check_failed", L"ids_check_failed_try_again"}}));
+}
+
+// The user cancels a download that runs on a real thread: the question, the cancel flag the task
+// polls, its last event without a box, and the dialog left open with "ids_finished".
+TEST(WorkDlg, CancelOfARunningDownloadFromItsThread) {
+  uitest::BoxRecorder boxes;  // the question is answered with Confirm
+  std::thread task;
+  std::atomic<bool> bodyDone{false};
+  WorkDlgHarness h(WorkDlgMode::Download);
+  PrepareDownload(h);
+  ui::WorkDlg::SetTaskStarterForTesting([&](CLogic& engine, int) {
+    engine.busy = true;
+    task = std::thread([&engine, &bodyDone] {
+      engine.sink->OnLogicEvent(LogicEvent::TransferItemStarted, 0);
+      for (int i = 0; i < 500 && !engine.IsCancel(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      engine.items[0].state = DataItemState::Failed;
+      engine.sink->OnLogicEvent(LogicEvent::TransferItemResult, 0);
+      engine.sink->OnLogicEvent(LogicEvent::TransferFinished, 0);
+      engine.busy = false;
+      bodyDone = true;
+    });
+  });
+  TestDriver::Click(h.Dlg(), L"StatusButton");  // starts task 3
+  TestDriver::RunUntilIdle(200);
+  TestDriver::Click(h.Dlg(), L"StatusButton");  // "ids_cancel": the question
+  EXPECT_TRUE(uitest::RunUntil([&] { return bodyDone.load(); }, 10000));
+  TestDriver::RunUntilIdle(300);
+  task.join();
+  EXPECT_EQ(boxes.boxes, std::vector<SeenBox>{kCancelQuestion}) << "no result box after a cancel";
+  EXPECT_FALSE(h.Dlg().IsClosed());
+  EXPECT_EQ(h.UserData(L"StatusButton"), L"ids_finished");
+  EXPECT_EQ(h.Row(0)->GetStateLabel()->GetRawText(), L"ids_download_failed");
+  EXPECT_EQ(h.Raw(L"ReTryButton"), L"ids_download_upload");
+  EXPECT_TRUE(h.Visible(L"ReTryButton"));
 }
 
 }  // namespace

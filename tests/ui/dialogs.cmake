@@ -5,11 +5,9 @@ orv_add_test(NAME ui_dialog_tests LABEL ui
           ${CMAKE_CURRENT_SOURCE_DIR}/DialogBaseTest.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/LanguageTest.cpp
   LIBS orv_ui
-  ENV SDL_VIDEODRIVER=offscreen ORV_SCREENSHOT_DIR=${CMAKE_CURRENT_BINARY_DIR}/screenshots
-      LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/toolkit/lsan.supp:print_suppressions=0)
+  ENV SDL_VIDEODRIVER=offscreen ORV_SCREENSHOT_DIR=${CMAKE_CURRENT_BINARY_DIR}/screenshots)
 orv_add_test(NAME ui_screenshot_tests LABEL ui
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/UiTestSupport.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/ScreenshotTest.cpp
   LIBS orv_ui
-  ENV SDL_VIDEODRIVER=offscreen ORV_SCREENSHOT_DIR=${CMAKE_CURRENT_BINARY_DIR}/screenshots
-      LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/toolkit/lsan.supp:print_suppressions=0)
+  ENV SDL_VIDEODRIVER=offscreen ORV_SCREENSHOT_DIR=${CMAKE_CURRENT_BINARY_DIR}/screenshots)
