@@ -11,6 +11,7 @@
 #include "engine/ExperienceFiles.h"
 #include "engine/PacketExport.h"
 #include "engine/PacketList.h"
+#include "engine/PatchList.h"
 #include "engine/TaskFrame.h"
 #include "foundation/ConfigStore.h"
 #include "foundation/HttpClient.h"
@@ -34,13 +35,6 @@ std::string PlatformVersionSetting() {
 
 bool EndsWithZip(const std::wstring& path) {
   return path.size() > 4 && platform::EqualsNoCase(std::wstring_view(path).substr(path.size() - 4), L".zip");
-}
-
-// The patch lists step: sets the patch item's state from its file list (1 with files, 4 without).
-// The patch lists themselves are not read yet, so the item gets no files of its own here.
-bool CollectPatchItemState(DataItem& item) {
-  item.state = item.files.empty() ? DataItemState::NotNeeded : DataItemState::Pending;
-  return true;
 }
 
 }  // namespace
@@ -114,7 +108,7 @@ bool CLogic::CheckProductItem(DataItem& item, const std::wstring& assetName, con
 
 bool CLogic::CheckPatchItem(DataItem& item, const std::wstring& assetFolder, const std::wstring& patchFolder) {
   DownloadPatchLibrary(assetFolder, patchFolder);
-  return CollectPatchItemState(item);
+  return CollectPatchLists(patchKbids, patchList, patchMap, patchFolder.c_str(), &item, false, this);
 }
 
 void CLogic::CheckExperienceItem(DataItem& item, const std::wstring& assetName) {

@@ -125,8 +125,9 @@ TEST_F(CheckTaskTest, BadDescriptionsFailOnlyTheirItem) {
 
 TEST_F(CheckTaskTest, PatchTypeBringsThePatchLibrary) {
   SyncKeys({{L"norwen_win_patch", L"3.0"}});
+  const std::string kList = R"({"patch_list":[{"kbid":"KB9","digest_list":["t1=3|https://h.example/k/9.msu"]}]})";
   const std::filesystem::path zip = dir_.path() / "lib.zip";
-  ASSERT_TRUE(testsupport::BuildZip(zip.string(), {testsupport::Entry("list1.json", "{\"patches\":[]}")}));
+  ASSERT_TRUE(testsupport::BuildZip(zip.string(), {testsupport::Entry("list1.json", kList)}));
   host_->SetFile("/patchlibsrv/LIB1.ZIP", ReadText(zip));
   host_->SetFile("/patchlib/lib2.zip", ReadText(zip));
   host_->SetFile("/patchlibsrv/list.json", "{}");
@@ -146,14 +147,17 @@ TEST_F(CheckTaskTest, PatchTypeBringsThePatchLibrary) {
   EXPECT_EQ(engine.items[0].state, DataItemState::Pending);
   EXPECT_EQ(engine.items[1].name, L"ids_patch_file");
   EXPECT_EQ(engine.items[1].key, L"PatchFiles");
-  EXPECT_EQ(engine.items[1].state, DataItemState::NotNeeded);
+  EXPECT_EQ(engine.items[1].state, DataItemState::Pending);
+  ASSERT_EQ(engine.items[1].files.size(), 1u);
+  EXPECT_EQ(engine.items[1].files[0].kbid, "KB9");
+  ASSERT_EQ(engine.patchList.size(), 1u);
   const auto requests = platform_->Requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_NE(requests[1].body.find(R"("channel_id":"norwen_win_patch","tessel_ver":"3.0.1","base_ver":"0.0.0.0")"),
             std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(AssetFolder() / "PatchFiles.json"));
   EXPECT_TRUE(std::filesystem::exists(UpdateFolder() / "PatchFiles/patchlibsrv/LIB1.ZIP"));
-  EXPECT_EQ(ReadText(AssetFolder() / "patch/list1.json"), "{\"patches\":[]}");
+  EXPECT_EQ(ReadText(AssetFolder() / "patch/list1.json"), kList);
   EXPECT_TRUE(host_->Requests("/patchlib/lib2.zip").empty()) << "neither fetched nor measured";
   EXPECT_FALSE(std::filesystem::exists(UpdateFolder() / "PatchFiles/patchlib/lib2.zip"));
   EXPECT_FALSE(std::filesystem::exists(UpdateFolder() / "PatchFiles/patchlibsrv/list.json"));

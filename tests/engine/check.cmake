@@ -10,3 +10,6 @@ orv_add_test(NAME engine_check_tests LABEL engine
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/CheckExportTest.cpp ${CMAKE_CURRENT_SOURCE_DIR}/CheckTaskTest.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/CheckFixture.cpp ${CMAKE_CURRENT_SOURCE_DIR}/EventRecorder.cpp
   LIBS orv_engine orv_platform_emulator orv_testpeers)
+orv_add_test(NAME engine_patch_list_tests LABEL engine
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/PatchListTest.cpp
+  LIBS orv_engine)
