@@ -9,15 +9,15 @@
 #include "engine/KnownDataTypes.h"
 #include "engine/TaskFrame.h"
 #include "tests/engine/EventRecorder.h"
-#include "tests/engine/TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 class TaskFrameTest : public ::testing::Test {
  protected:
-  void SetUp() override { dir_.PointExecutableHere(); }
+  void SetUp() override { dir_.PointExecutableHere("OfflineUpdTool"); }
   void TearDown() override { platform::SetModuleFileNameForTesting(L""); }
-  TempDir dir_;
+  testsupport::TempDir dir_;
 };
 
 TEST_F(TaskFrameTest, TaskTypeOutsideRangeRunsNothing) {
