@@ -16,7 +16,7 @@ namespace {
 
 class CheckExportTest : public CheckFixture {
  protected:
-  std::filesystem::path Out() const { return dir_.path() / "out.json"; }
+  std::filesystem::path Out() const { return dir_.Path() / "out.json"; }
   bool Export(const wchar_t* type, const wchar_t* base = L"1.0") {
     return ExportPacketData(type, base, platform::Utf8ToWide(Out().string()).c_str(), "3.0.1");
   }

@@ -10,7 +10,7 @@
 #include "platform/Text.h"
 
 std::optional<testpeer::TestCa> CheckFixture::ca_;
-std::unique_ptr<TempDir> CheckFixture::caDir_;
+std::unique_ptr<testsupport::TempDir> CheckFixture::caDir_;
 
 std::string ReadText(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -20,8 +20,8 @@ std::string ReadText(const std::filesystem::path& path) {
 }
 
 void CheckFixture::SetUpTestSuite() {
-  caDir_ = std::make_unique<TempDir>();
-  ca_ = testpeer::TestCa::Create(caDir_->path());
+  caDir_ = std::make_unique<testsupport::TempDir>();
+  ca_ = testpeer::TestCa::Create(caDir_->Path());
 }
 
 void CheckFixture::TearDownTestSuite() {
@@ -31,9 +31,9 @@ void CheckFixture::TearDownTestSuite() {
 
 void CheckFixture::SetUp() {
   ASSERT_TRUE(ca_.has_value()) << "test CA could not be made";
-  dir_.PointExecutableHere();
+  dir_.PointExecutableHere("OfflineUpdTool");
   ConfigStore& store = ConfigStore::Instance();
-  store.Load(platform::Utf8ToWide((dir_.path() / "data/inst/Config.ini").string()));
+  store.Load(platform::Utf8ToWide((dir_.Path() / "data/inst/Config.ini").string()));
   platform_ = std::make_unique<peers::PlatformEmulator>(ca_->serverCert, ca_->serverKey, kAppId, kSignKey);
   ASSERT_TRUE(platform_->Start());
   host_ = std::make_unique<testpeer::TestServer>(testpeer::TestServer::Tls{ca_->serverCert, ca_->serverKey});
@@ -77,7 +77,7 @@ std::filesystem::path CheckFixture::AssetFolder() const {
 
 std::string CheckFixture::LogText() const {
   std::string all;
-  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
     if (entry.path().extension() == ".log")
       all += platform::WideToUtf8(platform::Utf16LeToWide(ReadText(entry.path())));
   }

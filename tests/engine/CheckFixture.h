@@ -12,7 +12,7 @@
 
 #include "engine/CLogic.h"
 #include "tests/engine/EventRecorder.h"
-#include "tests/engine/TempDir.h"
+#include "tests/support/TempDir.h"
 #include "tests/peers/platform/PlatformEmulator.h"
 #include "tests/peers/testserver/TestCa.h"
 #include "tests/peers/testserver/TestServer.h"
@@ -34,14 +34,14 @@ class CheckFixture : public ::testing::Test {
   void RunCheck(CLogic& engine, EventRecorder& recorder, int lastEvent = LogicEvent::CheckFinished);
 
   std::filesystem::path AssetFolder() const;
-  std::filesystem::path UpdateFolder() const { return dir_.path() / "data/inst/update"; }
+  std::filesystem::path UpdateFolder() const { return dir_.Path() / "data/inst/update"; }
   // The whole log of this run, as UTF-8.
   std::string LogText() const;
   // A packet description with these files (URL, size text or none, MD5) and a target version.
   static std::string Description(const std::string& target, const std::vector<std::string>& urls,
                                  const std::string& size = "100");
 
-  TempDir dir_;
+  testsupport::TempDir dir_;
   std::unique_ptr<peers::PlatformEmulator> platform_;
   std::unique_ptr<testpeer::TestServer> host_;
   std::wstring oid_ = L"org1";
@@ -49,7 +49,7 @@ class CheckFixture : public ::testing::Test {
 
  private:
   static std::optional<testpeer::TestCa> ca_;
-  static std::unique_ptr<TempDir> caDir_;
+  static std::unique_ptr<testsupport::TempDir> caDir_;
 };
 
 std::string ReadText(const std::filesystem::path& path);

@@ -119,14 +119,14 @@ TEST_F(CheckTaskTest, BadDescriptionsFailOnlyTheirItem) {
   EXPECT_EQ(rec.CodesAndParams().back(), (std::pair<int, uintptr_t>{LogicEvent::CheckFinished, 1}));
   for (int i = 0; i < 3; ++i) EXPECT_EQ(engine.items[i].state, DataItemState::Unchecked) << i;
   EXPECT_EQ(engine.items[3].state, DataItemState::Pending);
-  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "data/inst/x"));
-  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "x"));
+  EXPECT_FALSE(std::filesystem::exists(dir_.Path() / "data/inst/x"));
+  EXPECT_FALSE(std::filesystem::exists(dir_.Path() / "x"));
 }
 
 TEST_F(CheckTaskTest, PatchTypeBringsThePatchLibrary) {
   SyncKeys({{L"norwen_win_patch", L"3.0"}});
   const std::string kList = R"({"patch_list":[{"kbid":"KB9","digest_list":["t1=3|https://h.example/k/9.msu"]}]})";
-  const std::filesystem::path zip = dir_.path() / "lib.zip";
+  const std::filesystem::path zip = dir_.Path() / "lib.zip";
   ASSERT_TRUE(testsupport::BuildZip(zip.string(), {testsupport::Entry("list1.json", kList)}));
   host_->SetFile("/patchlibsrv/LIB1.ZIP", ReadText(zip));
   host_->SetFile("/patchlib/lib2.zip", ReadText(zip));

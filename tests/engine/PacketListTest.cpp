@@ -10,7 +10,7 @@
 #include "foundation/ConfigStore.h"
 #include "foundation/Logger.h"
 #include "platform/Text.h"
-#include "tests/engine/TempDir.h"
+#include "tests/support/TempDir.h"
 #include "tests/peers/testserver/TestServer.h"
 
 namespace {
@@ -27,8 +27,8 @@ class FlagCancel : public ICtrlCallBack {
 class PacketListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_.PointExecutableHere();
-    ConfigStore::Instance().Load(platform::Utf8ToWide((dir_.path() / "data/inst/Config.ini").string()));
+    dir_.PointExecutableHere("OfflineUpdTool");
+    ConfigStore::Instance().Load(platform::Utf8ToWide((dir_.Path() / "data/inst/Config.ini").string()));
     Logger::ResetForTesting();
     ASSERT_TRUE(host_.Start());
   }
@@ -38,18 +38,18 @@ class PacketListTest : public ::testing::Test {
     platform::SetModuleFileNameForTesting(L"");
   }
   std::wstring Write(const std::string& text) {
-    const std::filesystem::path path = dir_.path() / "desc.json";
+    const std::filesystem::path path = dir_.Path() / "desc.json";
     std::ofstream(path, std::ios::binary) << text;
     return platform::Utf8ToWide(path.string());
   }
   std::wstring Data(const std::string& relative) const {
-    return platform::Utf8ToWide((dir_.path() / "data/inst/update" / relative).string());
+    return platform::Utf8ToWide((dir_.Path() / "data/inst/update" / relative).string());
   }
   bool Parse(const std::string& text, DataItem& item, bool local = false, ICtrlCallBack* cancel = nullptr) {
     return ParsePacketList(Write(text).c_str(), &item, local, cancel);
   }
 
-  TempDir dir_;
+  testsupport::TempDir dir_;
   testpeer::TestServer host_;
 };
 
@@ -127,8 +127,8 @@ TEST_F(PacketListTest, MissingSizesAreAskedFromTheServerOnce) {
 }
 
 TEST_F(PacketListTest, LocalSizesFailAtTheFirstMissingFile) {
-  std::filesystem::create_directories(dir_.path() / "data/inst/update/t/d");
-  std::ofstream(dir_.path() / "data/inst/update/t/d/present.bin") << "12345";
+  std::filesystem::create_directories(dir_.Path() / "data/inst/update/t/d");
+  std::ofstream(dir_.Path() / "data/inst/update/t/d/present.bin") << "12345";
   const std::string desc =
       R"({"packet_data":{"download_info":[{"material_url":"https://h.example/d/present.bin"},)"
       R"({"material_url":"https://h.example/d/absent.bin"},{"material_url":"https://h.example/d/later.bin","file_size":"9"}]}})";
@@ -204,7 +204,7 @@ TEST_F(PacketListTest, HostileFileNamesFailTheReadAndWriteNothing) {
   }
   DataItem item = Row(L"t");
   EXPECT_FALSE(Parse(R"({"packet_data":{"download_info":[5]}})", item));
-  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "data/inst/x"));
+  EXPECT_FALSE(std::filesystem::exists(dir_.Path() / "data/inst/x"));
 }
 
 }  // namespace

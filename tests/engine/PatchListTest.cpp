@@ -11,7 +11,7 @@
 #include "foundation/ConfigStore.h"
 #include "foundation/Logger.h"
 #include "platform/Text.h"
-#include "tests/engine/TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -23,8 +23,8 @@ class FlagCancel : public ICtrlCallBack {
 class PatchListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_.PointExecutableHere();
-    ConfigStore::Instance().Load(platform::Utf8ToWide((dir_.path() / "data/inst/Config.ini").string()));
+    dir_.PointExecutableHere("OfflineUpdTool");
+    ConfigStore::Instance().Load(platform::Utf8ToWide((dir_.Path() / "data/inst/Config.ini").string()));
     Logger::ResetForTesting();
     std::filesystem::create_directories(Folder());
   }
@@ -32,7 +32,7 @@ class PatchListTest : public ::testing::Test {
     Logger::ResetForTesting();
     platform::SetModuleFileNameForTesting(L"");
   }
-  std::filesystem::path Folder() const { return dir_.path() / "patch"; }
+  std::filesystem::path Folder() const { return dir_.Path() / "patch"; }
   void WriteList(const std::string& name, const std::string& patches) {
     std::ofstream(Folder() / name, std::ios::binary) << "{\"patch_list\":[" << patches << "]}";
   }
@@ -54,7 +54,7 @@ class PatchListTest : public ::testing::Test {
            R"("digest_list":["t1=10|b3=AB|https://h.example/p/)" + file + R"("])" + extra + "}";
   }
 
-  TempDir dir_;
+  testsupport::TempDir dir_;
   PatchKbidMap kbids_;
   PatchListVector list_;
   PatchMap map_;
@@ -105,7 +105,7 @@ TEST_F(PatchListTest, FilterMergeAndOrder) {
   EXPECT_EQ(item.files[0].kbid, "KB1");
   EXPECT_EQ(item.files[1].fileName, "1b.msu");
   EXPECT_EQ(item.files[1].localPath,
-            platform::Utf8ToWide((dir_.path() / "data/inst/update/PatchFiles/1b.msu").string()));
+            platform::Utf8ToWide((dir_.Path() / "data/inst/update/PatchFiles/1b.msu").string()));
   ASSERT_EQ(list_.size(), 3u);
   EXPECT_EQ(list_[0].first, "KB2");  // newest first, no date last
   EXPECT_EQ(list_[1].first, "KB1");
@@ -146,8 +146,8 @@ TEST_F(PatchListTest, PresentFilesOnlyAndEmptyFolder) {
   EXPECT_EQ(empty.state, DataItemState::NotNeeded);
   EXPECT_TRUE(list_.empty());
   WriteList("a.json", Patch("KB1", "have.msu") + "," + Patch("KB2", "missing.msu"));
-  std::filesystem::create_directories(dir_.path() / "data/inst/update/PatchFiles");
-  std::ofstream(dir_.path() / "data/inst/update/PatchFiles/have.msu") << "x";
+  std::filesystem::create_directories(dir_.Path() / "data/inst/update/PatchFiles");
+  std::ofstream(dir_.Path() / "data/inst/update/PatchFiles/have.msu") << "x";
   DataItem item = PatchItem();
   ASSERT_TRUE(Collect(item, true));
   ASSERT_EQ(item.files.size(), 1u);

@@ -4,10 +4,11 @@
 #include <httplib.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
-#include <rapidjson/document.h>
 
 #include <cstdio>
 #include <optional>
+
+#include "engine/RapidJson.h"
 
 namespace peers {
 namespace {
