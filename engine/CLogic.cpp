@@ -103,11 +103,6 @@ void CLogic::TaskThread(CLogic* engine, int taskType) {
 
 void CLogic::RunStubTask(int lastEvent) { SendEvent(lastEvent, 0); }
 
-void CLogic::CheckUpdate() {
-  TaskFrame frame(*this, TaskType::CheckUpdate);
-  RunStubTask(LogicEvent::CheckFinished);
-}
-
 void CLogic::DownloadData() {
   TaskFrame frame(*this, TaskType::DownloadData);
   RunStubTask(LogicEvent::TransferFinished);

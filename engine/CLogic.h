@@ -48,6 +48,9 @@ class CLogic : public ICtrlCallBack, public IDownloadCallBack {
   void PrepareUpdateData();
   void UpdateData();
 
+  // Task 2: exports, downloads and unpacks the patch library into the patch folder.
+  void DownloadPatchLibrary(const std::wstring& assetFolder, const std::wstring& patchFolder);
+
   // Sync task helpers.
   std::string GetUpdatePlatVersion();
   static bool GetUserExperiencePlanFlag();
@@ -80,6 +83,11 @@ class CLogic : public ICtrlCallBack, public IDownloadCallBack {
   // Task 0 steps: the product listing (returns the listing's flag) and the experience item.
   bool ListProducts(const std::wstring& assetName);
   void AddExperienceItem(const std::wstring& assetName, int64_t maxMiB);
+
+  // Task 2 steps (CheckUpdate.cpp): one item each; true when the item's check succeeded.
+  bool CheckProductItem(DataItem& item, const std::wstring& assetName, const std::wstring& assetFolder);
+  bool CheckPatchItem(DataItem& item, const std::wstring& assetFolder, const std::wstring& patchFolder);
+  void CheckExperienceItem(DataItem& item, const std::wstring& assetName);
 
   void RunStubTask(int lastEvent);
   void SendStartFailure(int taskType);

@@ -17,6 +17,7 @@
 #include "foundation/Logger.h"
 #include "foundation/PathUtil.h"
 #include "platform/Text.h"
+#include "platform/WriteAll.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ int CreateExclusive(const std::wstring& path) {
   const std::string native = platform::WideToUtf8(path);
   int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return errno == EEXIST ? 0 : -1;
-  const bool ok = WriteAllTo(fd, kEmptyExperienceDocument.data(), kEmptyExperienceDocument.size());
+  const bool ok = platform::WriteAll(fd, kEmptyExperienceDocument);
   ::close(fd);
   if (!ok) ::unlink(native.c_str());
   return ok ? 1 : -1;
@@ -137,14 +138,14 @@ int64_t SpliceEntries(const std::wstring& path, const ExperienceFileShape& shape
       first = false;
       tail += ExperienceEntryJson(e);
       if (tail.size() >= (1u << 20)) {
-        if (!WriteAllTo(fd, tail.data(), tail.size())) return false;
+        if (!platform::WriteAll(fd, tail)) return false;
         written += static_cast<int64_t>(tail.size());
         tail.clear();
       }
     }
     tail += "]}";
     written += static_cast<int64_t>(tail.size());
-    return WriteAllTo(fd, tail.data(), tail.size());
+    return platform::WriteAll(fd, tail);
   });
   return ok ? written : -1;
 }
@@ -167,7 +168,7 @@ bool RewriteWithEntries(const std::wstring& path, const std::vector<ExperienceEn
     it->value.PushBack(entry, alloc);
   }
   const std::string out = json::Write(doc);
-  return ReplaceFileStreaming(path, [&](int fd) { return WriteAllTo(fd, out.data(), out.size()); });
+  return ReplaceFileStreaming(path, [&](int fd) { return platform::WriteAll(fd, out); });
 }
 
 }  // namespace

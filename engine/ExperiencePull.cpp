@@ -1,6 +1,4 @@
 // Task 1: start of a run (checks, folder, probe, data files); the passes are in ExperiencePasses.cpp.
-#include <sys/stat.h>
-
 #include <system_error>
 #include <thread>
 
@@ -31,11 +29,6 @@ std::string ConsumeUrl(const std::string& centerAddress, int32_t count, int32_t 
   std::string query;
   CLogic::BuildConsumeQuery(count, option, query);
   return center::ExperienceDataUrl(centerAddress, UrlEncode(query));
-}
-
-bool FolderExists(const std::wstring& path) {
-  struct stat st {};
-  return ::stat(platform::WideToUtf8(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace

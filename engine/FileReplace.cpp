@@ -29,19 +29,6 @@ void SyncFolder(const std::string& folder) {
 
 }  // namespace
 
-bool WriteAllTo(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 bool CopyPrefixTo(int fd, const std::wstring& source, uint64_t count) {
   int in = ::open(platform::WideToUtf8(source).c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;

@@ -7,10 +7,9 @@
 #include <functional>
 #include <string>
 
-// `fill` gets the open descriptor of the temporary file and returns false on failure.
+// `fill` gets the open descriptor of the temporary file (platform::WriteAll writes a buffer to it)
+// and returns false on failure.
 bool ReplaceFileStreaming(const std::wstring& path, const std::function<bool(int fd)>& fill);
 
-// Writes all bytes to a descriptor (retrying short writes); false on error.
-bool WriteAllTo(int fd, const char* data, size_t size);
 // Copies the first `count` bytes of the file at `source` into `fd`; false on error.
 bool CopyPrefixTo(int fd, const std::wstring& source, uint64_t count);

@@ -1,24 +1,15 @@
 // The engine's one way into RapidJSON. Every read checks the value's type before it is used, so
 // a reply of the wrong shape is a failed reply, never an abort; RapidJSON's own assertion is
-// turned off here (it must be defined before any RapidJSON header), and no code path relies on it.
+// turned off (engine/RapidJson.h), and no code path relies on it.
 // Pure functions; any thread.
 #pragma once
-
-#ifndef RAPIDJSON_ASSERT
-#define RAPIDJSON_ASSERT(x) ((void)0)
-#endif
-#ifndef RAPIDJSON_HAS_STDSTRING
-#define RAPIDJSON_HAS_STDSTRING 1
-#endif
-
-#include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "engine/RapidJson.h"
 
 namespace json {
 

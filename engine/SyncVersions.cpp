@@ -10,8 +10,6 @@
 #include "foundation/Logger.h"
 #include "foundation/PathUtil.h"
 
-#include <sys/stat.h>
-
 void CLogic::SyncVersions() {
   TaskFrame frame(*this, TaskType::SyncData);
   const int64_t maxMiB = asset::MaxDataSizeMiB();
@@ -71,11 +69,6 @@ std::string VersionFromFailure(const std::string& reply) {
   }
   Logger::WriteA(LogLevel::Trace, "GetUpdatePlatVersion : http get error : code != 9 ");
   return "ERROR";
-}
-
-bool FolderExists(const std::wstring& path) {
-  struct stat st {};
-  return ::stat(platform::WideToUtf8(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/Diag.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
+#include "platform/WriteAll.h"
 
 std::atomic<int32_t> Logger::maxLevel{static_cast<int32_t>(LogLevel::Trace)};
 
@@ -28,19 +29,6 @@ struct LogState {
 LogState& State() {
   static LogState* state = new LogState();
   return *state;
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 uint64_t FileSize(int fd) {
@@ -65,7 +53,7 @@ int OpenLocked(LogState& s, const std::wstring& path) {
   if (FileSize(fd) > Logger::kTrimOnOpenBytes) {
     if (ftruncate(fd, 0) != 0) { /* keep going: the size rule is best effort */ }
   }
-  if (FileSize(fd) == 0) WriteAll(fd, std::string("\xFF\xFE", 2));
+  if (FileSize(fd) == 0) platform::WriteAll(fd, std::string_view("\xFF\xFE", 2));
   lseek(fd, 0, SEEK_END);
   s.file = fd;
   return 1;
@@ -129,7 +117,7 @@ int Logger::WriteLine(LogLevel level, const std::wstring& message) {
               t.second, platform::CurrentProcessId(), platform::CurrentThreadId(),
               LevelName(static_cast<int>(level)));
   // One write for the whole line keeps it together even against another process appending.
-  WriteAll(s.file, platform::WideToUtf16Le(header + message + L"\r\n"));
+  platform::WriteAll(s.file, platform::WideToUtf16Le(header + message + L"\r\n"));
   return 1;
 }
 

@@ -1,5 +1,5 @@
 // GetModulePath, GetModuleRelativePath, GetUpdateFilePath, EnsureDirectory, ListFilesRecursive,
-// GetLocalFileSize over POSIX calls (openat/fdopendir so a walk never follows a link).
+// FolderExists, GetLocalFileSize over POSIX calls (openat/fdopendir so a walk never follows a link).
 #include "foundation/PathUtil.h"
 
 #include <dirent.h>
@@ -110,6 +110,8 @@ void ListFilesRecursive(std::wstring_view folder, std::vector<std::wstring>& out
   if (fd < 0) return;
   ListFd(fd, std::wstring(folder), out, 0);
 }
+
+bool FolderExists(std::wstring_view path) { return IsDirectory(platform::WideToUtf8(path)); }
 
 uint64_t GetLocalFileSize(std::wstring_view path) {
   if (path.empty()) return 0;

@@ -23,5 +23,7 @@ bool EnsureDirectory(std::wstring_view path, bool pathIsFile);
 // kinds of entry are skipped, never followed; so is a `folder` that is itself a link, and a name
 // that is not valid UTF-8. Nesting deeper than 64 levels is not walked.
 void ListFilesRecursive(std::wstring_view folder, std::vector<std::wstring>& out);
+// True when `path` names a folder (a link to a folder counts).
+bool FolderExists(std::wstring_view path);
 // Size of a regular file that can be opened for reading; 0 otherwise.
 uint64_t GetLocalFileSize(std::wstring_view path);

@@ -3,6 +3,8 @@
 
 #include <climits>
 
+#include "platform/ParseInt.h"
+
 namespace {
 
 template <typename Ch>
@@ -18,8 +20,6 @@ void SplitImpl(std::basic_string_view<Ch> text, std::vector<std::basic_string<Ch
     i = end;
   }
 }
-
-bool IsCSpace(wchar_t c) { return c == L' ' || (c >= L'\t' && c <= L'\r'); }
 
 }  // namespace
 
@@ -52,20 +52,7 @@ std::string UrlEncode(std::string_view bytes) {
   return out;
 }
 
-int32_t ParseLeadingInt(std::wstring_view s) {
-  size_t i = 0;
-  while (i < s.size() && IsCSpace(s[i])) ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == L'+' || s[i] == L'-')) negative = s[i++] == L'-';
-  int64_t v = 0;
-  for (; i < s.size() && s[i] >= L'0' && s[i] <= L'9'; ++i) {
-    v = v * 10 + (s[i] - L'0');
-    if (v > static_cast<int64_t>(INT32_MAX) + 1) v = static_cast<int64_t>(INT32_MAX) + 1;
-  }
-  if (negative) v = -v;
-  if (v > INT32_MAX) v = INT32_MAX;
-  return static_cast<int32_t>(v);
-}
+int32_t ParseLeadingInt(std::wstring_view s) { return platform::ParseLeadingInt32(s); }
 
 int CompareNumberLists(std::wstring_view a, std::wstring_view b, std::wstring_view delimitersA,
                        std::wstring_view delimitersB) {

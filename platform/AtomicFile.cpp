@@ -10,22 +10,10 @@
 
 #include "platform/Diag.h"
 #include "platform/Text.h"
+#include "platform/WriteAll.h"
 
 namespace platform {
 namespace {
-
-bool WriteAll(int fd, std::string_view bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
 
 void Fail(const std::wstring& path, const wchar_t* step, int err) {
   Diag(kDiagError, L"File write failed (" + std::wstring(step) + L"), file: " + path + L", " + ErrnoText(err));

@@ -12,6 +12,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Diag.h"
+#include "platform/ParseInt.h"
 #include "platform/Text.h"
 
 namespace platform {
@@ -259,23 +260,6 @@ void DeleteSection(Doc& d, std::wstring_view section) {
   d.lines = std::move(kept);
 }
 
-int32_t ParseInt32(std::wstring_view s) {
-  size_t i = 0;
-  while (i < s.size() && (s[i] == L' ' || s[i] == L'\t' || s[i] == L'\n' || s[i] == L'\r' ||
-                          s[i] == L'\v' || s[i] == L'\f'))
-    ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == L'+' || s[i] == L'-')) negative = s[i++] == L'-';
-  int64_t v = 0;
-  for (; i < s.size() && s[i] >= L'0' && s[i] <= L'9'; ++i) {
-    v = v * 10 + (s[i] - L'0');
-    if (v > static_cast<int64_t>(INT32_MAX) + 1) v = static_cast<int64_t>(INT32_MAX) + 1;
-  }
-  if (negative) v = -v;
-  if (v > INT32_MAX) v = INT32_MAX;
-  return static_cast<int32_t>(v);
-}
-
 // Reads and parses under the caller's lock; nullopt when there is nothing to read.
 std::optional<Doc> Load(const std::wstring& path) {
   RawFile raw = ReadRaw(path);
@@ -301,7 +285,7 @@ std::wstring GetPrivateProfileString(std::wstring_view section, std::wstring_vie
 int32_t GetPrivateProfileInt(std::wstring_view section, std::wstring_view key, int32_t defaultValue,
                              const std::wstring& path) {
   const std::wstring text = GetPrivateProfileString(section, key, L"", path);
-  return text.empty() ? defaultValue : ParseInt32(text);
+  return text.empty() ? defaultValue : ParseLeadingInt32(text);
 }
 
 std::vector<std::wstring> GetPrivateProfileSection(std::wstring_view section, const std::wstring& path) {

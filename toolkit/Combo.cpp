@@ -248,13 +248,7 @@ void CComboUI::DoPaint(cairo_t* cr, const RECT& dirty) {
   else if (hot_ && !hotImage_.empty()) image = &hotImage_;
   if (image->empty()) {
     DrawBorder(cr, rect_, 1, IsEnabled() ? 0xFFA0A0A0 : 0xFFCCCCCC);
-    int cx = rect_.right - 10, cy = (rect_.top + rect_.bottom) / 2;
-    cairo_move_to(cr, cx - 4, cy - 2);
-    cairo_line_to(cr, cx + 4, cy - 2);
-    cairo_line_to(cr, cx, cy + 3);
-    cairo_close_path(cr);
-    cairo_set_source_rgb(cr, 0.35, 0.35, 0.35);
-    cairo_fill(cr);
+    DrawDropArrow(cr, rect_);
   } else {
     DrawImageAttr(cr, *image);
   }

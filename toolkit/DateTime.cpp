@@ -176,13 +176,7 @@ void CDateTimeUI::DoEvent(ControlEvent& event) {
 
 void CDateTimeUI::PaintStatusImage(cairo_t* cr) {
   if (borderColor_ == 0) DrawBorder(cr, rect_, 1, IsEnabled() ? 0xFFA0A0A0 : 0xFFCCCCCC);
-  int cx = rect_.right - 10, cy = (rect_.top + rect_.bottom) / 2;
-  cairo_move_to(cr, cx - 4, cy - 2);
-  cairo_line_to(cr, cx + 4, cy - 2);
-  cairo_line_to(cr, cx, cy + 3);
-  cairo_close_path(cr);
-  cairo_set_source_rgb(cr, 0.35, 0.35, 0.35);
-  cairo_fill(cr);
+  DrawDropArrow(cr, rect_);
 }
 
 }  // namespace toolkit

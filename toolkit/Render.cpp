@@ -100,6 +100,16 @@ void DrawBorderSides(cairo_t* cr, const RECT& rc, const RECT& s, Color color) {
   FillRect(cr, RECT{rc.right - s.right, rc.top + s.top, rc.right, rc.bottom - s.bottom}, color);
 }
 
+void DrawDropArrow(cairo_t* cr, const RECT& rc) {
+  const int cx = rc.right - 10, cy = (rc.top + rc.bottom) / 2;
+  cairo_move_to(cr, cx - 4, cy - 2);
+  cairo_line_to(cr, cx + 4, cy - 2);
+  cairo_line_to(cr, cx, cy + 3);
+  cairo_close_path(cr);
+  cairo_set_source_rgb(cr, 0.35, 0.35, 0.35);
+  cairo_fill(cr);
+}
+
 bool DrawImage(cairo_t* cr, const RECT& rc, const ImageSpec& spec) {
   cairo_surface_t* image = ImageCache::Get(spec.file, spec.hasMask, spec.mask);
   if (!image) return false;

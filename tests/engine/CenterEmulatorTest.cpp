@@ -11,16 +11,16 @@
 #include <fstream>
 #include <string>
 
-#include "tests/engine/TempDir.h"
+#include "tests/support/TempDir.h"
 #include "tests/peers/testserver/TestCa.h"
 
 namespace {
 
 TEST(CenterEmulatorProgram, ServesItsDataFileAndStopsOnSigterm) {
-  TempDir dir;
-  auto ca = testpeer::TestCa::Create(dir.path());
+  testsupport::TempDir dir;
+  auto ca = testpeer::TestCa::Create(dir.Path());
   ASSERT_TRUE(ca.has_value());
-  const auto data = dir.path() / "center.json";
+  const auto data = dir.Path() / "center.json";
   std::ofstream(data) << ("{\"platform_version\":\"7.7\",\"orgs\":[{\"id\":\"o1\",\"assets\":[{\"oid\":\"o1\",\"id\":\"a1\"}]}],"
                       "\"partitions\":[{\"partition\":2,\"first_offset\":10,\"messages\":[\"{\\\"k\\\":1}\"]}],"
                       "\"faults\":[{\"endpoint\":\"PlanFlag\",\"status\":503,\"body\":\"busy\",\"times\":1}]}");

@@ -1,20 +1,18 @@
 // The emulated-center fixture.
 #include "tests/engine/CenterFixture.h"
 
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "engine/MessageBoxHook.h"
 #include "foundation/ConfigStore.h"
 #include "platform/Text.h"
 
 std::optional<testpeer::TestCa> CenterFixture::ca_;
-std::unique_ptr<TempDir> CenterFixture::caDir_;
+std::unique_ptr<testsupport::TempDir> CenterFixture::caDir_;
 
 void CenterFixture::SetUpTestSuite() {
-  caDir_ = std::make_unique<TempDir>();
-  ca_ = testpeer::TestCa::Create(caDir_->path());
+  caDir_ = std::make_unique<testsupport::TempDir>();
+  ca_ = testpeer::TestCa::Create(caDir_->Path());
 }
 
 void CenterFixture::TearDownTestSuite() {
@@ -24,9 +22,9 @@ void CenterFixture::TearDownTestSuite() {
 
 void CenterFixture::SetUp() {
   ASSERT_TRUE(ca_.has_value()) << "test CA could not be made";
-  dir_.PointExecutableHere();
+  dir_.PointExecutableHere("OfflineUpdTool");
   ConfigStore& store = ConfigStore::Instance();
-  store.Load(platform::Utf8ToWide((dir_.path() / "data/inst/Config.ini").string()));
+  store.Load(dir_.Wide("data/inst/Config.ini"));
   center_ = std::make_unique<peers::CenterEmulator>(ca_->serverCert, ca_->serverKey);
   ASSERT_TRUE(center_->Start());
   ASSERT_TRUE(store.SaveCenter(L"127.0.0.1", std::to_wstring(center_->Port()), oid_, id_));
@@ -39,10 +37,10 @@ void CenterFixture::TearDown() {
   if (center_) center_->Stop();
   if (HasFailure()) {
     // The tool's own log explains most failures; show it with the test's output.
-    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
       if (entry.path().extension() == ".log") {
         std::cerr << "---- " << entry.path() << "\n"
-                  << platform::WideToUtf8(platform::Utf16LeToWide(ReadFileText(entry.path()))) << "----\n";
+                  << platform::WideToUtf8(platform::Utf16LeToWide(testsupport::ReadFile(entry.path()))) << "----\n";
       }
     }
   }
@@ -73,20 +71,7 @@ void CenterFixture::RunTask(CLogic& engine, EventRecorder& recorder, int task, i
 }
 
 std::filesystem::path CenterFixture::AssetFolder() const {
-  return dir_.path() / "data/inst/update" / platform::WideToUtf8(oid_ + L"_" + id_);
+  return dir_ / "data/inst/update" / platform::WideToUtf8(oid_ + L"_" + id_);
 }
 
 std::filesystem::path CenterFixture::ExperienceFolder() const { return AssetFolder() / "experience_improved_data"; }
-
-std::string ReadFileText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFileText(const std::filesystem::path& path, const std::string& text) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}

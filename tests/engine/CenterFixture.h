@@ -11,7 +11,7 @@
 
 #include "engine/CLogic.h"
 #include "tests/engine/EventRecorder.h"
-#include "tests/engine/TempDir.h"
+#include "tests/support/TempDir.h"
 #include "tests/peers/center/CenterEmulator.h"
 #include "tests/peers/testserver/TestCa.h"
 
@@ -36,15 +36,12 @@ class CenterFixture : public ::testing::Test {
 
   peers::CenterState& State() { return center_->State(); }
 
-  TempDir dir_;
+  testsupport::TempDir dir_;
   std::unique_ptr<peers::CenterEmulator> center_;
   std::wstring oid_ = L"org1";
   std::wstring id_ = L"asset1";
 
  private:
   static std::optional<testpeer::TestCa> ca_;
-  static std::unique_ptr<TempDir> caDir_;
+  static std::unique_ptr<testsupport::TempDir> caDir_;
 };
-
-std::string ReadFileText(const std::filesystem::path& path);
-void WriteFileText(const std::filesystem::path& path, const std::string& text);

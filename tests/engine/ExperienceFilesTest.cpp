@@ -5,32 +5,23 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "engine/ExperienceFiles.h"
 #include "engine/ExperienceMarks.h"
 #include "engine/FileReplace.h"
 #include "platform/Text.h"
-#include "tests/engine/TempDir.h"
+#include "platform/WriteAll.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
 
-void WriteText(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-std::wstring Folder(const TempDir& d) { return platform::Utf8ToWide(d.path().string()) + L"/"; }
+std::wstring Folder(const TempDir& d) { return d.WidePath() + L"/"; }
 
 TEST(ExperienceFiles, NamesAndNumericOrder) {
   EXPECT_EQ(ExperienceFileName(0), L"experience_improved_data-0.json");
@@ -54,15 +45,15 @@ TEST(ExperienceFiles, CreateNumbersFilesAndNeverWritesIntoAnExistingOne) {
   std::vector<std::wstring> files;
   CreateExperienceDataFile(files, Folder(dir));
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_EQ(ReadAll(dir.path() / "experience_improved_data-0.json"), "{\"experience_improved_data\":[]}");
+  EXPECT_EQ(ReadFile(dir / "experience_improved_data-0.json"), "{\"experience_improved_data\":[]}");
   // Files 0 and 2 left (1 deleted): the list holds two, so number 2 is taken; 3 is made.
   const std::string kept = "{\"experience_improved_data\":[{\"partition\":1,\"offset\":2,\"msgPack\":\"m\"}]}";
-  WriteText(dir.path() / "experience_improved_data-2.json", kept);
+  WriteFile(dir / "experience_improved_data-2.json", kept);
   files.push_back(Folder(dir) + ExperienceFileName(2));
   CreateExperienceDataFile(files, Folder(dir));
   ASSERT_EQ(files.size(), 3u);
   EXPECT_EQ(files.back(), Folder(dir) + ExperienceFileName(3));
-  EXPECT_EQ(ReadAll(dir.path() / "experience_improved_data-2.json"), kept);
+  EXPECT_EQ(ReadFile(dir / "experience_improved_data-2.json"), kept);
   // A folder that does not exist: nothing is added.
   CreateExperienceDataFile(files, Folder(dir) + L"missing/");
   EXPECT_EQ(files.size(), 3u);
@@ -82,13 +73,13 @@ TEST(ExperienceFiles, FormatCheckDeletesDamagedFilesOnly) {
   };
   std::vector<std::wstring> paths;
   for (auto [name, text] : cases) {
-    WriteText(dir.path() / name, text);
+    WriteFile(dir / name, text);
     paths.push_back(Folder(dir) + platform::Utf8ToWide(name));
   }
   CheckExperienceFiles(paths);
   for (auto [name, text] : cases) {
     const bool kept = std::string(name) == "good.json" || std::string(name) == "spaced.json";
-    EXPECT_EQ(fs::exists(dir.path() / name), kept) << name;
+    EXPECT_EQ(fs::exists(dir / name), kept) << name;
   }
 }
 
@@ -98,34 +89,34 @@ TEST(ExperienceFiles, AppendWritesExactCompactEntries) {
   CreateExperienceDataFile(files, Folder(dir));
   ASSERT_TRUE(AppendExperienceEntries(files[0], {{0, 5, "{\"a\":\"\\u00e9\"}"}, {1, 7, "line\nquote\"tab\t"}}));
   ASSERT_TRUE(AppendExperienceEntries(files[0], {{2, -1, "中文"}}));
-  EXPECT_EQ(ReadAll(dir.path() / "experience_improved_data-0.json"),
+  EXPECT_EQ(ReadFile(dir / "experience_improved_data-0.json"),
             "{\"experience_improved_data\":["
             "{\"partition\":0,\"offset\":5,\"msgPack\":\"{\\\"a\\\":\\\"\\\\u00e9\\\"}\"},"
             "{\"partition\":1,\"offset\":7,\"msgPack\":\"line\\nquote\\\"tab\\t\"},"
             "{\"partition\":2,\"offset\":-1,\"msgPack\":\"中文\"}]}");
   struct stat st {};
-  ASSERT_EQ(stat((dir.path() / "experience_improved_data-0.json").c_str(), &st), 0);
+  ASSERT_EQ(stat((dir / "experience_improved_data-0.json").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);  // no temp left
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);  // no temp left
 }
 
 TEST(ExperienceFiles, AppendToOtherValidLayoutsAndRefuseDamaged) {
   TempDir dir;
-  const fs::path spaced = dir.path() / "a.json";
-  WriteText(spaced, "{ \"experience_improved_data\" : [ {\"partition\":0,\"offset\":1,\"msgPack\":\"x\"} ] }\n");
+  const fs::path spaced = dir / "a.json";
+  WriteFile(spaced, "{ \"experience_improved_data\" : [ {\"partition\":0,\"offset\":1,\"msgPack\":\"x\"} ] }\n");
   ASSERT_TRUE(AppendExperienceEntries(platform::Utf8ToWide(spaced.string()), {{0, 2, "y"}}));
-  EXPECT_EQ(ReadAll(spaced), "{\"experience_improved_data\":[{\"partition\":0,\"offset\":1,\"msgPack\":\"x\"},"
+  EXPECT_EQ(ReadFile(spaced), "{\"experience_improved_data\":[{\"partition\":0,\"offset\":1,\"msgPack\":\"x\"},"
                              "{\"partition\":0,\"offset\":2,\"msgPack\":\"y\"}]}");
-  const fs::path damaged = dir.path() / "b.json";
-  WriteText(damaged, "{\"experience_improved_data\":[");
+  const fs::path damaged = dir / "b.json";
+  WriteFile(damaged, "{\"experience_improved_data\":[");
   EXPECT_FALSE(AppendExperienceEntries(platform::Utf8ToWide(damaged.string()), {{0, 2, "y"}}));
-  EXPECT_EQ(ReadAll(damaged), "{\"experience_improved_data\":[");
+  EXPECT_EQ(ReadFile(damaged), "{\"experience_improved_data\":[");
 }
 
 TEST(ExperienceFiles, SizesOfFilesAndMissingFiles) {
   TempDir dir;
-  WriteText(dir.path() / "a", std::string(1000, 'a'));
-  WriteText(dir.path() / "b", std::string(24, 'b'));
+  WriteFile(dir / "a", std::string(1000, 'a'));
+  WriteFile(dir / "b", std::string(24, 'b'));
   const std::wstring f = Folder(dir);
   EXPECT_EQ(ExperienceFilesSize({f + L"a", f + L"b", f + L"missing"}), 1024);
 }
@@ -164,16 +155,16 @@ namespace {
 // file as it was and no temporary file behind.
 TEST(ExperienceFiles, BrokenRewriteKeepsTheOldFile) {
   TempDir dir;
-  const fs::path file = dir.path() / "experience_improved_data-0.json";
+  const fs::path file = dir / "experience_improved_data-0.json";
   const std::string old = "{\"experience_improved_data\":[{\"partition\":0,\"offset\":1,\"msgPack\":\"x\"}]}";
-  WriteText(file, old);
+  WriteFile(file, old);
   const bool ok = ReplaceFileStreaming(platform::Utf8ToWide(file.string()), [](int fd) {
-    WriteAllTo(fd, "{\"experience_improved_data\":[", 28);
+    platform::WriteAll(fd, std::string_view("{\"experience_improved_data\":[", 28));
     return false;
   });
   EXPECT_FALSE(ok);
-  EXPECT_EQ(ReadAll(file), old);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+  EXPECT_EQ(ReadFile(file), old);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 namespace {
 
 using peers::CenterEndpoint;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 using Events = std::vector<std::pair<int, uintptr_t>>;
 
 std::string Entry(int partition, int64_t offset, const std::string& message) {
@@ -40,7 +42,7 @@ class ExperiencePullTest : public CenterFixture {
     engine->items.push_back(item);
     return engine;
   }
-  std::string DataFile(int n) const { return ReadFileText(ExperienceFolder() / ("experience_improved_data-" + std::to_string(n) + ".json")); }
+  std::string DataFile(int n) const { return ReadFile(ExperienceFolder() / ("experience_improved_data-" + std::to_string(n) + ".json")); }
 };
 
 TEST_F(ExperiencePullTest, FirstRunStoresEveryMessageOnceInOrder) {
@@ -140,7 +142,7 @@ TEST_F(ExperiencePullTest, WorkerFailureOfALaterRunGivesStateUnchecked) {
 TEST_F(ExperiencePullTest, MarksDuplicatesAndOrder) {
   SetSetting(DownloadSection(), L"partition", L"0,");
   SetSetting(DownloadSection(), L"offset", L"1500,");
-  WriteFileText(ExperienceFolder() / "experience_improved_data-0.json", "{\"experience_improved_data\":[]}");
+  WriteFile(ExperienceFolder() / "experience_improved_data-0.json", "{\"experience_improved_data\":[]}");
   State().AddMessages(0, 1499, Messages(0, 3));
   State().AddMessages(3, 7, Messages(3, 2));
   State().SetQuirks({true, true, false, -1});
@@ -168,7 +170,7 @@ TEST_F(ExperiencePullTest, EmptyFolderClearsOldMarks) {
 // Files 0 to 10 present (one damaged): the damaged one is deleted and entries go to file 10.
 TEST_F(ExperiencePullTest, FormatCheckAndNumericOrder) {
   for (int n = 0; n <= 10; ++n) {
-    WriteFileText(ExperienceFolder() / ("experience_improved_data-" + std::to_string(n) + ".json"),
+    WriteFile(ExperienceFolder() / ("experience_improved_data-" + std::to_string(n) + ".json"),
                   n == 4 ? "{\"experience_improved_data\":{}}" : "{\"experience_improved_data\":[]}");
   }
   State().AddMessages(0, 0, Messages(0, 1));

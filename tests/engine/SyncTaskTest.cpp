@@ -9,6 +9,7 @@
 namespace {
 
 using peers::CenterEndpoint;
+using testsupport::WriteFile;
 using Events = std::vector<std::pair<int, uintptr_t>>;
 
 class SyncTaskTest : public CenterFixture {
@@ -111,7 +112,7 @@ TEST_F(SyncTaskTest, BadVersionAnswersSkipTheProduct) {
     ASSERT_EQ(engine.items.size(), 1u);
     EXPECT_EQ(engine.items[0].key, L"norwen_win_virus");
   }
-  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "data/inst/evil"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "data/inst/evil"));
 }
 
 TEST_F(SyncTaskTest, PlatformVersionFailures) {
@@ -183,8 +184,8 @@ TEST_F(SyncTaskTest, PlanFlagAnswers) {
 TEST_F(SyncTaskTest, ExperienceItemFromFolderSize) {
   State().SetPlanFlag(true);
   SetSetting(L"TheMaxDateSize", L"MaxSize", L"1");
-  WriteFileText(ExperienceFolder() / "experience_improved_data-0.json", std::string(1048000, 'x'));
-  WriteFileText(ExperienceFolder() / "sub/other", std::string(576, 'y'));
+  WriteFile(ExperienceFolder() / "experience_improved_data-0.json", std::string(1048000, 'x'));
+  WriteFile(ExperienceFolder() / "sub/other", std::string(576, 'y'));
   SetSetting(AssetSection(), L"ids_e_i_data", L"stale");
   EventRecorder rec;
   CLogic engine(&rec);

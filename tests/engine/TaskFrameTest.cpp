@@ -9,15 +9,15 @@
 #include "engine/KnownDataTypes.h"
 #include "engine/TaskFrame.h"
 #include "tests/engine/EventRecorder.h"
-#include "tests/engine/TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 class TaskFrameTest : public ::testing::Test {
  protected:
-  void SetUp() override { dir_.PointExecutableHere(); }
+  void SetUp() override { dir_.PointExecutableHere("OfflineUpdTool"); }
   void TearDown() override { platform::SetModuleFileNameForTesting(L""); }
-  TempDir dir_;
+  testsupport::TempDir dir_;
 };
 
 TEST_F(TaskFrameTest, TaskTypeOutsideRangeRunsNothing) {
@@ -34,10 +34,10 @@ TEST_F(TaskFrameTest, TaskTypeOutsideRangeRunsNothing) {
   CLogic::TaskThread(nullptr, TaskType::CheckUpdate);  // a null engine returns at once
 }
 
-// Each task that later work fills in runs the frame and sends its last event with flag 0, with
-// the busy flag still set during that event and cleared right after it.
+// Each task runs the frame and sends its last event (task 2 without an asset: "not synchronized")
+// with parameter 0, with the busy flag still set during that event and cleared right after it.
 TEST_F(TaskFrameTest, LastEventWhileBusyThenIdle) {
-  const std::pair<int, int> cases[] = {{TaskType::CheckUpdate, LogicEvent::CheckFinished},
+  const std::pair<int, int> cases[] = {{TaskType::CheckUpdate, LogicEvent::CheckNotSynced},
                                        {TaskType::DownloadData, LogicEvent::TransferFinished},
                                        {TaskType::PrepareUpdateData, LogicEvent::PrepareFinished},
                                        {TaskType::UpdateData, LogicEvent::UpdateFinished}};
@@ -72,7 +72,7 @@ TEST_F(TaskFrameTest, StartClearsCancelOfThePreviousTask) {
   engine.cancel.store(true);
   EXPECT_TRUE(engine.IsCancel());
   engine.StartTask(TaskType::CheckUpdate);
-  ASSERT_TRUE(rec.WaitFor(LogicEvent::CheckFinished));
+  ASSERT_TRUE(rec.WaitFor(LogicEvent::CheckNotSynced));
   ASSERT_TRUE(WaitIdle(engine));
   EXPECT_FALSE(cancelSeen);
 }
@@ -98,7 +98,7 @@ TEST_F(TaskFrameTest, BackToBackStartsRunInOrder) {
   ASSERT_TRUE(rec.WaitFor(LogicEvent::UpdateFinished));
   ASSERT_TRUE(WaitIdle(engine));
   EXPECT_EQ(rec.CodesAndParams(), (std::vector<std::pair<int, uintptr_t>>{
-                                      {LogicEvent::CheckFinished, 0},
+                                      {LogicEvent::CheckNotSynced, 0},
                                       {LogicEvent::TransferFinished, 0},
                                       {LogicEvent::UpdateFinished, 0}}));
 }
@@ -110,12 +110,12 @@ TEST_F(TaskFrameTest, NoDeadlockAndNoTaskOutlivesItsEngine) {
   auto engine = std::make_unique<CLogic>(&rec);
   CLogic* raw = engine.get();
   rec.OnEvent([&](int code, uintptr_t) {
-    if (code == LogicEvent::CheckFinished) raw->StartTask(TaskType::DownloadData);
+    if (code == LogicEvent::CheckNotSynced) raw->StartTask(TaskType::DownloadData);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
   });
   engine->StartTask(TaskType::CheckUpdate);
   engine.reset();
-  EXPECT_EQ(rec.CodesAndParams(), (std::vector<std::pair<int, uintptr_t>>{{LogicEvent::CheckFinished, 0}}));
+  EXPECT_EQ(rec.CodesAndParams(), (std::vector<std::pair<int, uintptr_t>>{{LogicEvent::CheckNotSynced, 0}}));
 }
 
 TEST_F(TaskFrameTest, KnownDataTypes) {

@@ -4,16 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "foundation/ConfigStore.h"
 #include "foundation/Logger.h"
 #include "platform/Clock.h"
 #include "platform/Process.h"
-#include "tests/platform/TempDir.h"
+#include "tests/support/TempDir.h"
 
 class ConfigFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::SetModuleFileNameForTesting(dir_.wfile("OrvOfflineUpd"));
+    dir_.PointExecutableHere("OrvOfflineUpd");
     platform::SetClockForTesting([] {
       platform::LocalTime t;
       t.year = 2022, t.month = 3, t.day = 31, t.hour = 12;
@@ -28,19 +30,16 @@ class ConfigFixture : public ::testing::Test {
     platform::SetClockForTesting({});
     platform::SetModuleFileNameForTesting(L"");
   }
-  std::wstring ini() const { return dir_.wfile("data/inst/Config.ini"); }
-  std::string iniFile() const { return dir_.file("data/inst/Config.ini"); }
-  void SetIni(const std::string& bytes) {
-    std::filesystem::create_directories(dir_.file("data/inst"));
-    WriteBytes(iniFile(), bytes);
-  }
+  std::wstring ini() const { return dir_.Wide("data/inst/Config.ini"); }
+  std::filesystem::path iniFile() const { return dir_ / "data/inst/Config.ini"; }
+  void SetIni(const std::string& bytes) { testsupport::WriteFile(iniFile(), bytes); }
   ConfigStore Fresh() const {
     ConfigStore s;
     s.Load(ini());
     return s;
   }
   std::wstring Log() const {
-    const std::string bytes = ReadBytes(dir_.file("OrvOfflineUpd.log"));
+    const std::string bytes = testsupport::ReadFile(dir_ / "OrvOfflineUpd.log");
     return bytes.size() < 2 ? std::wstring() : platform::Utf16LeToWide(std::string_view(bytes).substr(2));
   }
   bool LogHas(const std::wstring& level, const std::wstring& text) const {
@@ -54,5 +53,5 @@ class ConfigFixture : public ::testing::Test {
     return false;
   }
 
-  TempDir dir_;
+  testsupport::TempDir dir_;
 };

@@ -7,12 +7,14 @@
 #include "tests/foundation/ConfigFixture.h"
 
 using ConfigStoreTest = ConfigFixture;
+using testsupport::Exists;
+using testsupport::ReadFile;
 
 TEST_F(ConfigStoreTest, NoFileGivesDefaultsAndCreatesOnlyTheFolder) {
   ConfigStore& s = ConfigStore::Instance();  // the process's store, below "the executable"
   EXPECT_EQ(&s, &ConfigStore::Instance());
   EXPECT_EQ(s.iniPath, ini());
-  EXPECT_TRUE(std::filesystem::is_directory(dir_.file("data/inst")));
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "data/inst"));
   EXPECT_FALSE(Exists(iniFile()));
   EXPECT_EQ(s.proxy.Type, 0);
   EXPECT_EQ(s.proxy.Port, -1);
@@ -45,7 +47,7 @@ TEST_F(ConfigStoreTest, ProxyRoundTripsWithScrambledPassword) {
   ConfigStore a = Fresh();
   ASSERT_TRUE(a.SaveProxy(p));
   EXPECT_STREQ(a.proxy.Pwd, p.Pwd);
-  const std::string file = ReadBytes(iniFile());
+  const std::string file = ReadFile(iniFile());
   EXPECT_EQ(file.find("pä"), std::string::npos);  // never in clear
   const std::wstring key = a.ReadValue(L"ProxySetting", L"PwdKey");
   EXPECT_EQ(key.size(), 16u);
@@ -97,7 +99,7 @@ TEST_F(ConfigStoreTest, PasswordWithoutKeyIsDroppedAndLogged) {
   EXPECT_TRUE(LogHas(L"Error", L"PwdKey"));
   SetIni("[ProxySetting]\nType=2\nPwd=\n");  // an old file with an empty password: no complaint
   Logger::ResetForTesting();
-  std::filesystem::remove(dir_.file("OrvOfflineUpd.log"));
+  std::filesystem::remove(dir_ / "OrvOfflineUpd.log");
   ConfigStore t = Fresh();
   EXPECT_STREQ(t.proxy.Pwd, "");
   EXPECT_FALSE(LogHas(L"Error", L""));
@@ -158,7 +160,7 @@ TEST_F(ConfigStoreTest, EveryKeyRoundTripsThroughTheFile) {
   EXPECT_EQ(r.GetUploadCloudPort(), L"9443");
   EXPECT_EQ(r.GetS3Addr(), L"s3.example");
   EXPECT_EQ(r.GetS3Port(), L"9000");
-  EXPECT_EQ(r.GetCenterCaFile(), dir_.wfile("certs/center.pem"));
+  EXPECT_EQ(r.GetCenterCaFile(), dir_.Wide("certs/center.pem"));
   EXPECT_EQ(r.GetTopicName(), L"t1");
   EXPECT_EQ(r.GetConsumerGroupName(), L"g1");
   EXPECT_EQ(r.GetTesselVer(), L"9");
@@ -193,7 +195,7 @@ TEST_F(ConfigStoreTest, SectionReadersAndNumbers) {
 }
 
 TEST_F(ConfigStoreTest, DamagedOrUnreadableFileGivesDefaultsAndALogLine) {
-  std::filesystem::create_directories(dir_.file("data/inst/Config.ini"));  // a folder in its place
+  std::filesystem::create_directories(dir_ / "data/inst/Config.ini");  // a folder in its place
   ConfigStore s = Fresh();
   EXPECT_EQ(s.proxy.Port, -1);
   EXPECT_EQ(s.leakDate, L"0");
@@ -218,11 +220,11 @@ TEST_F(ConfigStoreTest, DamagedOrUnreadableFileGivesDefaultsAndALogLine) {
 TEST_F(ConfigStoreTest, ValuesThatWouldBreakTheFileAreRefused) {
   ConfigStore s = Fresh();
   ASSERT_TRUE(s.SaveCenter(L"h", L"1", L"o", L"i"));
-  const std::string before = ReadBytes(iniFile());
+  const std::string before = ReadFile(iniFile());
   EXPECT_FALSE(s.SetUploadMark(L"1,", L"2,", L"o]_x"));
   EXPECT_FALSE(s.WriteValue(L"o_i", L"norwen_win_client", L"1\n[ControlSetting]\nAddr=evil"));
   EXPECT_FALSE(s.WriteValue(L"o_i", L"a=b", L"1"));
-  EXPECT_EQ(ReadBytes(iniFile()), before);
+  EXPECT_EQ(ReadFile(iniFile()), before);
   EXPECT_TRUE(LogHas(L"Error", L"refused"));
   EXPECT_EQ(Fresh().addr, L"h");
 }

@@ -9,14 +9,16 @@
 #include "platform/Clock.h"
 #include "platform/Diag.h"
 #include "platform/Process.h"
-#include "tests/platform/TempDir.h"
+#include "tests/support/TempDir.h"
+
+using namespace testsupport;
 
 namespace {
 
 class LoggerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::SetModuleFileNameForTesting(dir_.wfile("OrvOfflineUpd"));
+    dir_.PointExecutableHere("OrvOfflineUpd");
     platform::SetClockForTesting([] {
       platform::LocalTime t;
       t.year = 2026, t.month = 3, t.day = 5, t.hour = 7, t.minute = 8, t.second = 9;
@@ -31,7 +33,7 @@ class LoggerTest : public ::testing::Test {
     platform::SetClockForTesting({});
     platform::SetModuleFileNameForTesting(L"");
   }
-  std::string logFile() const { return dir_.file("OrvOfflineUpd.log"); }
+  std::filesystem::path logFile() const { return dir_ / "OrvOfflineUpd.log"; }
   // The exact bytes of one line written by this thread.
   static std::string Line(const std::wstring& level, const std::wstring& message) {
     const std::wstring ids = L"[" + std::to_wstring(platform::CurrentProcessId()) + L"-" +
@@ -52,9 +54,9 @@ TEST_F(LoggerTest, ExactBytesOfALine) {
   EXPECT_EQ(Logger::Write(-1, L"odd"), 1);
   const std::string want =
       kBom + Line(L"Error", L"文件：a😀 42") + Line(L"Warning", L"n=5 é") + Line(L"Unknown", L"odd");
-  EXPECT_EQ(ReadBytes(logFile()), want);
+  EXPECT_EQ(ReadFile(logFile()), want);
   EXPECT_NE(want.find(std::string("\x3D\xD8\x00\xDE", 4)), std::string::npos);  // U+1F600 as a surrogate pair
-  EXPECT_EQ(Logger::Path(), dir_.wfile("OrvOfflineUpd.log"));
+  EXPECT_EQ(Logger::Path(), dir_.Wide("OrvOfflineUpd.log"));
   EXPECT_EQ(FileMode(logFile()), 0600u);
 }
 
@@ -68,24 +70,24 @@ TEST_F(LoggerTest, ThresholdDropsWithoutCreatingTheFile) {
   EXPECT_EQ(Logger::Write(LogLevel::Debug, L"dropped"), 1);
   EXPECT_FALSE(Exists(logFile()));
   EXPECT_EQ(Logger::Write(LogLevel::Trace, L"kept"), 1);
-  EXPECT_EQ(ReadBytes(logFile()), kBom + Line(L"Trace", L"kept"));
+  EXPECT_EQ(ReadFile(logFile()), kBom + Line(L"Trace", L"kept"));
   Logger::SetMaxLevel(0);
   EXPECT_EQ(Logger::Write(LogLevel::Warning, L"dropped"), 1);
   Logger::SetMaxLevel(3);
   EXPECT_EQ(Logger::Write(LogLevel::Debug, L"now"), 1);
-  EXPECT_EQ(ReadBytes(logFile()), kBom + Line(L"Trace", L"kept") + Line(L"Debug", L"now"));
+  EXPECT_EQ(ReadFile(logFile()), kBom + Line(L"Trace", L"kept") + Line(L"Debug", L"now"));
 }
 
 TEST_F(LoggerTest, OverTwoMiBIsEmptiedWhenOpened) {
-  WriteBytes(logFile(), std::string(2097153, 'x'));
+  WriteFile(logFile(), std::string(2097153, 'x'));
   Logger::Write(LogLevel::Error, L"fresh");
-  EXPECT_EQ(ReadBytes(logFile()), kBom + Line(L"Error", L"fresh"));
+  EXPECT_EQ(ReadFile(logFile()), kBom + Line(L"Error", L"fresh"));
 
   Logger::ResetForTesting();
   const std::string exact(2097152, 'y');
-  WriteBytes(logFile(), exact);
+  WriteFile(logFile(), exact);
   Logger::Write(LogLevel::Error, L"appended");
-  EXPECT_EQ(ReadBytes(logFile()), exact + Line(L"Error", L"appended"));
+  EXPECT_EQ(ReadFile(logFile()), exact + Line(L"Error", L"appended"));
 }
 
 TEST_F(LoggerTest, OverTenMiBWhileRunningIsCutToTheBom) {
@@ -95,7 +97,7 @@ TEST_F(LoggerTest, OverTenMiBWhileRunningIsCutToTheBom) {
   EXPECT_EQ(std::filesystem::file_size(logFile()), 10485760u + Line(L"Error", L"second").size());
   std::filesystem::resize_file(logFile(), 10485761);
   Logger::Write(LogLevel::Error, L"third");
-  EXPECT_EQ(ReadBytes(logFile()), kBom + Line(L"Error", L"third"));
+  EXPECT_EQ(ReadFile(logFile()), kBom + Line(L"Error", L"third"));
 }
 
 TEST_F(LoggerTest, AFileThatCannotBeOpenedKeepsTheLogSilent) {
@@ -105,9 +107,9 @@ TEST_F(LoggerTest, AFileThatCannotBeOpenedKeepsTheLogSilent) {
   EXPECT_EQ(Logger::Write(LogLevel::Error, L"lost again"), 0);  // never retried
   EXPECT_FALSE(Exists(logFile()));
   EXPECT_EQ(Logger::OpenFile(L""), 0);
-  EXPECT_EQ(Logger::OpenFile(dir_.wfile("other.log")), 1);
+  EXPECT_EQ(Logger::OpenFile(dir_.Wide("other.log")), 1);
   EXPECT_EQ(Logger::Write(LogLevel::Error, L"found"), 1);
-  EXPECT_EQ(ReadBytes(dir_.file("other.log")), kBom + Line(L"Error", L"found"));
+  EXPECT_EQ(ReadFile(dir_ / "other.log"), kBom + Line(L"Error", L"found"));
 }
 
 TEST_F(LoggerTest, LinesFromManyThreadsStayWhole) {
@@ -118,7 +120,7 @@ TEST_F(LoggerTest, LinesFromManyThreadsStayWhole) {
       for (int i = 0; i < kLines; ++i) Logger::Write(LogLevel::Error, L"thread %d line %d end", t, i);
     });
   for (auto& th : threads) th.join();
-  const std::wstring text = platform::Utf16LeToWide(ReadBytes(logFile()).substr(2));
+  const std::wstring text = platform::Utf16LeToWide(ReadFile(logFile()).substr(2));
   size_t count = 0, start = 0;
   while (start < text.size()) {
     const size_t end = text.find(L"\r\n", start);
@@ -135,5 +137,5 @@ TEST_F(LoggerTest, LinesFromManyThreadsStayWhole) {
 TEST_F(LoggerTest, PlatformDiagnosticsReachTheLog) {
   platform::Diag(platform::kDiagError, L"from the platform");
   platform::Diag(platform::kDiagDebug, L"below the threshold");
-  EXPECT_EQ(ReadBytes(logFile()), kBom + Line(L"Error", L"from the platform"));
+  EXPECT_EQ(ReadFile(logFile()), kBom + Line(L"Error", L"from the platform"));
 }

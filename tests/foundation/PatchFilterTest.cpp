@@ -2,6 +2,7 @@
 #include "tests/foundation/ConfigFixture.h"
 
 using PatchFilterTest = ConfigFixture;
+using testsupport::ReadFile;
 
 TEST_F(PatchFilterTest, ListTests) {
   ConfigStore s = Fresh();
@@ -75,7 +76,7 @@ TEST_F(PatchFilterTest, LeakOSMigration) {
   ConfigStore s = Fresh();
   EXPECT_EQ(s.leakOSNotSelected, L"1,10,11,12,13,14,15,16,17,18,19,3,4,5,6,7,8,9,");
   EXPECT_EQ(s.ReadValue(L"LeakSetting", L"LeakOS", L"absent"), L"");
-  EXPECT_EQ(ReadBytes(iniFile()), "[LeakSetting]\nLeakOS=\nLeakOSNotSelected=1,10,11,12,13,14,15,16,17,18,19,3,4,5,6,7,8,9,\n");
+  EXPECT_EQ(ReadFile(iniFile()), "[LeakSetting]\nLeakOS=\nLeakOSNotSelected=1,10,11,12,13,14,15,16,17,18,19,3,4,5,6,7,8,9,\n");
   EXPECT_EQ(Fresh().leakOSNotSelected, s.leakOSNotSelected);
   SetIni("[LeakSetting]\nLeakOS=25,x\n");
   EXPECT_EQ(Fresh().leakOSNotSelected, L"0,1,10,11,12,13,14,15,16,17,18,19,2,3,4,5,6,7,8,9,");

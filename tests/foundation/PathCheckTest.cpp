@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "foundation/PathCheck.h"
-#include "tests/platform/TempDir.h"
+#include "tests/support/TempDir.h"
 
 TEST(PathCheck, ComponentTable) {
   const std::pair<std::wstring, bool> cases[] = {
@@ -17,14 +17,14 @@ TEST(PathCheck, ComponentTable) {
 }
 
 TEST(PathCheck, JoinUnderRoot) {
-  TempDir dir;
-  const std::wstring root = dir.wpath();
+  testsupport::TempDir dir;
+  const std::wstring root = dir.WidePath();
   EXPECT_EQ(JoinUnderRoot(root, L"a_b/file.json"), root + L"/a_b/file.json");
   EXPECT_EQ(JoinUnderRoot(root + L"/", L"x"), root + L"/x");
   for (const wchar_t* bad : {L"../x", L"a/../../x", L"/etc/passwd", L"a//b", L"a/", L"", L"./a", L"a\\..\\b"})
     EXPECT_FALSE(JoinUnderRoot(root, bad).has_value()) << bad;
-  std::filesystem::create_directory(dir.file("out"));
-  std::filesystem::create_directory_symlink("/tmp", dir.file("link"));
+  std::filesystem::create_directory(dir / "out");
+  std::filesystem::create_directory_symlink("/tmp", dir / "link");
   EXPECT_FALSE(JoinUnderRoot(root, L"link/x").has_value());
   EXPECT_FALSE(JoinUnderRoot(root, L"link").has_value());
   EXPECT_TRUE(JoinUnderRoot(root, L"out/x").has_value());

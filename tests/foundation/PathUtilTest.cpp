@@ -6,9 +6,11 @@
 #include "foundation/FileVersion.h"
 #include "foundation/PathUtil.h"
 #include "platform/Process.h"
-#include "tests/platform/TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
+using testsupport::TempDir;
+using testsupport::WriteFile;
 
 TEST(PathUtil, PathsBelowTheExecutable) {
   platform::SetModuleFileNameForTesting(L"/opt/orv/OrvOfflineUpd");
@@ -22,49 +24,60 @@ TEST(PathUtil, PathsBelowTheExecutable) {
 
 TEST(PathUtil, EnsureDirectoryCreatesMissingParents) {
   TempDir dir;
-  EXPECT_TRUE(EnsureDirectory(dir.wfile("a/b/c/file.txt"), true));
-  EXPECT_TRUE(fs::is_directory(dir.file("a/b/c")));
-  EXPECT_FALSE(fs::exists(dir.file("a/b/c/file.txt")));
-  EXPECT_TRUE(EnsureDirectory(dir.wfile("x/y/"), false));
-  EXPECT_TRUE(fs::is_directory(dir.file("x/y")));
+  EXPECT_TRUE(EnsureDirectory(dir.Wide("a/b/c/file.txt"), true));
+  EXPECT_TRUE(fs::is_directory(dir / "a/b/c"));
+  EXPECT_FALSE(fs::exists(dir / "a/b/c/file.txt"));
+  EXPECT_TRUE(EnsureDirectory(dir.Wide("x/y/"), false));
+  EXPECT_TRUE(fs::is_directory(dir / "x/y"));
   EXPECT_FALSE(EnsureDirectory(L"", false));
-  WriteBytes(dir.file("plain"), "f");
-  EXPECT_FALSE(EnsureDirectory(dir.wfile("plain/sub"), false));  // a file in the way: no throw, false
+  WriteFile(dir / "plain", "f");
+  EXPECT_FALSE(EnsureDirectory(dir.Wide("plain/sub"), false));  // a file in the way: no throw, false
 }
 
 TEST(PathUtil, ListFilesRecursiveIsSortedDepthFirstAndSkipsLinks) {
   TempDir dir;
-  fs::create_directories(dir.file("root/m_sub/deeper"));
-  WriteBytes(dir.file("root/a.txt"), "1");
-  WriteBytes(dir.file("root/z.txt"), "1");
-  WriteBytes(dir.file("root/m_sub/two.txt"), "1");
-  WriteBytes(dir.file("root/m_sub/one.txt"), "1");
-  WriteBytes(dir.file("root/m_sub/deeper/d.txt"), "1");
-  fs::create_directories(dir.file("outside"));
-  WriteBytes(dir.file("outside/secret.txt"), "1");
-  fs::create_directory_symlink(dir.file("outside"), dir.file("root/link_dir"));
-  fs::create_symlink(dir.file("outside/secret.txt"), dir.file("root/link_file"));
+  fs::create_directories(dir / "root/m_sub/deeper");
+  WriteFile(dir / "root/a.txt", "1");
+  WriteFile(dir / "root/z.txt", "1");
+  WriteFile(dir / "root/m_sub/two.txt", "1");
+  WriteFile(dir / "root/m_sub/one.txt", "1");
+  WriteFile(dir / "root/m_sub/deeper/d.txt", "1");
+  fs::create_directories(dir / "outside");
+  WriteFile(dir / "outside/secret.txt", "1");
+  fs::create_directory_symlink(dir / "outside", dir / "root/link_dir");
+  fs::create_symlink(dir / "outside/secret.txt", dir / "root/link_file");
   std::vector<std::wstring> got{L"kept"};
-  ListFilesRecursive(dir.wfile("root"), got);
-  const std::wstring r = dir.wfile("root");
+  ListFilesRecursive(dir.Wide("root"), got);
+  const std::wstring r = dir.Wide("root");
   EXPECT_EQ(got, (std::vector<std::wstring>{L"kept", r + L"/a.txt", r + L"/m_sub/deeper/d.txt",
                                             r + L"/m_sub/one.txt", r + L"/m_sub/two.txt", r + L"/z.txt"}));
   std::vector<std::wstring> withSlash;
-  ListFilesRecursive(dir.wfile("root/m_sub/"), withSlash);
+  ListFilesRecursive(dir.Wide("root/m_sub/"), withSlash);
   EXPECT_EQ(withSlash.front(), r + L"/m_sub/deeper/d.txt");
   std::vector<std::wstring> none;
-  ListFilesRecursive(dir.wfile("missing"), none);
+  ListFilesRecursive(dir.Wide("missing"), none);
   ListFilesRecursive(L"", none);
-  ListFilesRecursive(dir.wfile("root/link_dir"), none);  // the folder itself is a link
+  ListFilesRecursive(dir.Wide("root/link_dir"), none);  // the folder itself is a link
   EXPECT_TRUE(none.empty());
+}
+
+TEST(PathUtil, FolderExists) {
+  TempDir dir;
+  WriteFile(dir / "sub/f", "x");
+  fs::create_directory_symlink(dir / "sub", dir / "link");
+  EXPECT_TRUE(FolderExists(dir.Wide("sub")));
+  EXPECT_TRUE(FolderExists(dir.Wide("link")));  // a link to a folder counts
+  EXPECT_FALSE(FolderExists(dir.Wide("sub/f")));
+  EXPECT_FALSE(FolderExists(dir.Wide("missing")));
+  EXPECT_FALSE(FolderExists(L""));
 }
 
 TEST(PathUtil, LocalFileSize) {
   TempDir dir;
-  WriteBytes(dir.file("f"), std::string(1234, 'x'));
-  EXPECT_EQ(GetLocalFileSize(dir.wfile("f")), 1234u);
-  EXPECT_EQ(GetLocalFileSize(dir.wfile("missing")), 0u);
-  EXPECT_EQ(GetLocalFileSize(dir.wpath()), 0u);
+  WriteFile(dir / "f", std::string(1234, 'x'));
+  EXPECT_EQ(GetLocalFileSize(dir.Wide("f")), 1234u);
+  EXPECT_EQ(GetLocalFileSize(dir.Wide("missing")), 0u);
+  EXPECT_EQ(GetLocalFileSize(dir.WidePath()), 0u);
   EXPECT_EQ(GetLocalFileSize(L""), 0u);
 }
 
@@ -78,14 +91,14 @@ TEST(FileVersion, OnlyTheRunningExecutableHasTheBuildVersion) {
   EXPECT_EQ(ls, 0x00000001u);
 
   TempDir dir;
-  WriteBytes(dir.file("other.exe"), "x");
+  WriteFile(dir / "other.exe", "x");
   v = L"unchanged";
-  EXPECT_FALSE(GetFileVersionString(dir.wfile("other.exe"), v));
-  EXPECT_FALSE(GetFileVersionString(dir.wfile("missing"), v));
+  EXPECT_FALSE(GetFileVersionString(dir.Wide("other.exe"), v));
+  EXPECT_FALSE(GetFileVersionString(dir.Wide("missing"), v));
   EXPECT_FALSE(GetFileVersionString(L"", v));
   EXPECT_EQ(v, L"unchanged");
   // The executable moved into a test folder answers for its new path.
-  platform::SetModuleFileNameForTesting(dir.wfile("other.exe"));
-  EXPECT_TRUE(GetFileVersionString(dir.wfile("other.exe"), v));
+  platform::SetModuleFileNameForTesting(dir.Wide("other.exe"));
+  EXPECT_TRUE(GetFileVersionString(dir.Wide("other.exe"), v));
   platform::SetModuleFileNameForTesting(L"");
 }

@@ -49,7 +49,8 @@ TEST(StringUtil, ParseLeadingIntTable) {
   const std::pair<const wchar_t*, int32_t> cases[] = {
       {L"2048", 2048}, {L"abc", 0},          {L"  100MB", 100},         {L"-1", -1},
       {L"+7", 7},      {L"", 0},             {L"99999999999", INT32_MAX}, {L"-99999999999", INT32_MIN},
-      {L"\t 12 3", 12}, {L"- 5", 0},
+      {L"\t 12 3", 12}, {L"- 5", 0},          {L"\n\v\f\r8", 8},        {L"-2147483648", INT32_MIN},
+      {L"2147483648", INT32_MAX},
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(ParseLeadingInt(in), want) << in;
 }

@@ -10,19 +10,16 @@
 #include <thread>
 
 #include "platform/NamedMutex.h"
+#include "tests/support/TempDir.h"
 
 using platform::NamedMutex;
 namespace fs = std::filesystem;
 
 class NamedMutexTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/orv_mutex_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  std::string dir;
+  void SetUp() override { ASSERT_FALSE(dir.empty()); }
+  testsupport::TempDir tmp_;
+  const std::string dir = tmp_.Path().string();
 };
 
 TEST_F(NamedMutexTest, SecondCreateSeesOwnerAndTakesOverAfterRelease) {

@@ -9,9 +9,10 @@
 
 #include "platform/Diag.h"
 #include "platform/Profile.h"
-#include "tests/platform/TempDir.h"
+#include "tests/support/TempDir.h"
 
 using namespace platform;
+using namespace testsupport;
 
 namespace {
 
@@ -25,9 +26,9 @@ class ProfileTest : public ::testing::Test {
     old_ = SetDiagSink(&Capture);
   }
   void TearDown() override { SetDiagSink(old_); }
-  std::wstring ini() const { return dir_.wfile("Config.ini"); }
-  std::string iniBytes() const { return ReadBytes(dir_.file("Config.ini")); }
-  void SetIni(const std::string& bytes) { WriteBytes(dir_.file("Config.ini"), bytes); }
+  std::wstring ini() const { return dir_.Wide("Config.ini"); }
+  std::string iniBytes() const { return ReadFile(dir_ / "Config.ini"); }
+  void SetIni(const std::string& bytes) { WriteFile(dir_ / "Config.ini", bytes); }
 
   TempDir dir_;
   DiagSink old_ = nullptr;
@@ -89,7 +90,7 @@ TEST_F(ProfileTest, MissingFileGivesDefaultsAndDeletesDoNotCreateIt) {
   EXPECT_EQ(CheckProfileFile(ini()).state, ProfileFileState::Missing);
   EXPECT_TRUE(WritePrivateProfileString(L"A", L"b", std::nullopt, ini()));
   EXPECT_TRUE(WritePrivateProfileString(L"A", std::nullopt, std::nullopt, ini()));
-  EXPECT_FALSE(Exists(dir_.file("Config.ini")));
+  EXPECT_FALSE(Exists(dir_ / "Config.ini"));
   EXPECT_TRUE(g_diag.empty());
 }
 
@@ -108,7 +109,7 @@ TEST_F(ProfileTest, WritesEditOnlyTheirLines) {
   EXPECT_EQ(iniBytes(), "; head\n[A]\nx=10\nnew=v\n\n[C]\nk=中文 \n");
   ASSERT_TRUE(WritePrivateProfileString(L"A", L"x", L"", ini()));
   EXPECT_EQ(GetPrivateProfileString(L"A", L"x", L"d", ini()), L"");
-  EXPECT_EQ(FileMode(dir_.file("Config.ini")), 0600u);
+  EXPECT_EQ(FileMode(dir_ / "Config.ini"), 0600u);
   EXPECT_TRUE(g_diag.empty());
 }
 
@@ -126,7 +127,7 @@ TEST_F(ProfileTest, KeepsCrLfNoFinalNewlineAndLongValues) {
 TEST_F(ProfileTest, FreshFileIsUtf8WithoutBomAndMode0600) {
   ASSERT_TRUE(WritePrivateProfileString(L"S", L"k", L"é😀", ini()));
   EXPECT_EQ(iniBytes(), "[S]\nk=é😀\n");
-  EXPECT_EQ(FileMode(dir_.file("Config.ini")), 0600u);
+  EXPECT_EQ(FileMode(dir_ / "Config.ini"), 0600u);
 }
 
 TEST_F(ProfileTest, ReadsUtf16AndBomFilesAndRewritesThemAsUtf8) {
@@ -165,17 +166,17 @@ TEST_F(ProfileTest, RefusesWhatWouldBreakTheFile) {
 
 TEST_F(ProfileTest, UnreadableDamagedAndFailedWrites) {
   // A folder where the file should be: unreadable, defaults, writes fail and are logged.
-  std::filesystem::create_directory(dir_.file("Config.ini"));
+  std::filesystem::create_directory(dir_ / "Config.ini");
   EXPECT_EQ(CheckProfileFile(ini()).state, ProfileFileState::Unreadable);
   EXPECT_EQ(GetPrivateProfileString(L"A", L"k", L"d", ini()), L"d");
   EXPECT_FALSE(WritePrivateProfileString(L"A", L"k", L"v", ini()));
   ASSERT_FALSE(g_diag.empty());
   EXPECT_EQ(g_diag.back().first, kDiagError);
-  std::filesystem::remove(dir_.file("Config.ini"));
+  std::filesystem::remove(dir_ / "Config.ini");
 
   // A missing folder: the write fails, is logged and reported.
   g_diag.clear();
-  EXPECT_FALSE(WritePrivateProfileString(L"A", L"k", L"v", dir_.wfile("no/such/Config.ini")));
+  EXPECT_FALSE(WritePrivateProfileString(L"A", L"k", L"v", dir_.Wide("no/such/Config.ini")));
   ASSERT_EQ(g_diag.size(), 1u);
   EXPECT_EQ(g_diag[0].first, kDiagError);
 

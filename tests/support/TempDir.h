@@ -1,13 +1,18 @@
-// A unique temporary folder for one test, removed with everything in it when the object dies.
-// Safe when ctest runs tests in parallel: each folder comes from mkdtemp.
+// A unique temporary folder for one test, removed with everything in it when the object dies,
+// and small whole-file helpers for tests. Safe when ctest runs tests in parallel: each folder
+// comes from mkdtemp.
 #pragma once
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
+#include "platform/Process.h"
 #include "platform/Text.h"
 
 namespace testsupport {
@@ -35,25 +40,48 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
+  // The folder itself, and a name below it.
   const std::filesystem::path& Path() const { return path_; }
   std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  // The same as wide texts, as the code under test takes paths.
+  std::wstring WidePath() const { return platform::Utf8ToWide(path_.string()); }
   std::wstring Wide(const std::string& name) const {
     return platform::Utf8ToWide((path_ / name).string());
+  }
+
+  // Makes the process believe its executable is `name` in this folder, so data/, the settings
+  // file and the log land here. Undo with platform::SetModuleFileNameForTesting(L"").
+  void PointExecutableHere(const std::string& name) const {
+    platform::SetModuleFileNameForTesting(Wide(name));
   }
 
  private:
   std::filesystem::path path_;
 };
 
+// Writes the whole file, creating its folders first.
 inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
   std::filesystem::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// The whole file; empty when it cannot be read.
 inline std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// True when anything stands at the path, a dangling link included.
+inline bool Exists(const std::filesystem::path& path) {
+  struct stat st{};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The permission bits of the file the path leads to; 0 when there is none.
+inline unsigned FileMode(const std::filesystem::path& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
 // Deterministic pseudo-random bytes (so a wrong offset after a resume shows up as a mismatch).

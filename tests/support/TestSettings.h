@@ -6,7 +6,7 @@
 #include <string>
 
 #include "foundation/ConfigStore.h"
-#include "platform/Process.h"
+#include "platform/Text.h"
 #include "tests/support/TempDir.h"
 
 namespace testsupport {
@@ -14,7 +14,7 @@ namespace testsupport {
 inline const TempDir& UseTemporaryModuleFolder() {
   static TempDir folder;  // removed at process exit
   static const bool pointed = [] {
-    platform::SetModuleFileNameForTesting(folder.Wide("orv-test-program"));
+    folder.PointExecutableHere("orv-test-program");
     return true;
   }();
   (void)pointed;

@@ -15,6 +15,19 @@ namespace {
 void Put16(std::string& s, uint32_t v) { s.push_back(char(v & 0xFF)); s.push_back(char((v >> 8) & 0xFF)); }
 void Put32(std::string& s, uint32_t v) { Put16(s, v & 0xFFFF); Put16(s, v >> 16); }
 
+// The surface as PNG bytes; the surface is destroyed.
+std::string PngOf(cairo_surface_t* s) {
+  std::string out;
+  cairo_surface_write_to_png_stream(
+      s, [](void* closure, const unsigned char* bytes, unsigned int length) {
+        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(bytes), length);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &out);
+  cairo_surface_destroy(s);
+  return out;
+}
+
 }  // namespace
 
 std::string MakeZip(const std::map<std::string, std::string>& entries) {
@@ -55,15 +68,7 @@ std::string MakePng(int w, int h, const std::function<uint32_t(int, int)>& fn) {
     }
   }
   cairo_surface_mark_dirty(s);
-  std::string out;
-  cairo_surface_write_to_png_stream(
-      s, [](void* closure, const unsigned char* bytes, unsigned int length) {
-        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(bytes), length);
-        return CAIRO_STATUS_SUCCESS;
-      },
-      &out);
-  cairo_surface_destroy(s);
-  return out;
+  return PngOf(s);
 }
 
 std::string MakeBmp(int w, int h, const std::function<uint32_t(int, int)>& fn) {
@@ -92,15 +97,7 @@ std::string DrawPng(int w, int h, const std::function<void(cairo_t*)>& draw) {
   cairo_t* cr = cairo_create(s);
   draw(cr);
   cairo_destroy(cr);
-  std::string out;
-  cairo_surface_write_to_png_stream(
-      s, [](void* closure, const unsigned char* bytes, unsigned int length) {
-        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(bytes), length);
-        return CAIRO_STATUS_SUCCESS;
-      },
-      &out);
-  cairo_surface_destroy(s);
-  return out;
+  return PngOf(s);
 }
 
 // Check box cells 14x14: normal (white box), selected (blue with a tick), partial (blue with a dash).

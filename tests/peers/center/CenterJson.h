@@ -1,19 +1,12 @@
-// RapidJSON for the emulated center, with the same assertion setting as the tool's own code
-// (the definitions must be identical wherever RapidJSON is included in one program).
+// RapidJSON for the emulated center, set up by the same header as the tool's own code (the
+// definitions must be identical wherever RapidJSON is included in one program). The emulator
+// keeps its own reads and writes: it stands for the other side of the wire, so it does not share
+// the engine's JSON code.
 #pragma once
 
-#ifndef RAPIDJSON_ASSERT
-#define RAPIDJSON_ASSERT(x) ((void)0)
-#endif
-#ifndef RAPIDJSON_HAS_STDSTRING
-#define RAPIDJSON_HAS_STDSTRING 1
-#endif
-
-#include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
 #include <string>
+
+#include "engine/RapidJson.h"
 
 namespace peers {
 using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;

@@ -1,0 +1,138 @@
+// Task 2: builds the Download dialog's work list from the synchronized asset section. Each
+// product gets its packet description exported and read, the patch library is fetched and
+// unpacked when a patch type is synchronized, and the local experience data is measured.
+// Task thread.
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "engine/AssetSettings.h"
+#include "engine/CLogic.h"
+#include "engine/ExperienceFiles.h"
+#include "engine/PacketExport.h"
+#include "engine/PacketList.h"
+#include "engine/PatchList.h"
+#include "engine/TaskFrame.h"
+#include "foundation/ConfigStore.h"
+#include "foundation/HttpClient.h"
+#include "foundation/Logger.h"
+#include "foundation/PathCheck.h"
+#include "foundation/PathUtil.h"
+#include "foundation/StringUtil.h"
+#include "foundation/ZipReader.h"
+#include "platform/Text.h"
+
+namespace {
+
+constexpr int64_t kExperienceMinBytes = 100;
+
+std::string PlatformVersionSetting() {
+  const ConfigStore& store = ConfigStore::Instance();
+  std::wstring version = store.GetPlatformVer();
+  if (version.empty()) version = store.GetTesselVer();
+  return platform::WideToAnsi(version);
+}
+
+bool EndsWithZip(const std::wstring& path) {
+  return path.size() > 4 && platform::EqualsNoCase(std::wstring_view(path).substr(path.size() - 4), L".zip");
+}
+
+}  // namespace
+
+void CLogic::CheckUpdate() {
+  TaskFrame frame(*this, TaskType::CheckUpdate);
+  const std::optional<std::wstring> assetName = asset::AssetName();
+  const std::wstring keyList = assetName ? ConfigStore::Instance().GetSectionKeys(*assetName) : std::wstring();
+  if (!assetName || keyList.empty()) {
+    SendEvent(LogicEvent::CheckNotSynced, 0);
+    return;
+  }
+  bool ok = false;
+  platformVersion = PlatformVersionSetting();
+  std::vector<std::wstring> keys;
+  SplitString(keyList, keys, L";");
+  const std::wstring assetFolder = GetUpdateFilePath(*assetName);
+  EnsureDirectory(assetFolder, false);
+  const std::wstring patchFolder = assetFolder + L"/patch";
+  if (!IsCancel()) {
+    bool anyPatch = false;
+    for (const std::wstring& key : keys) {
+      DataItem item;
+      item.name = key;
+      item.key = key;
+      item.version = L"-";
+      anyPatch = anyPatch || IsPatchName(key.c_str());
+      items.push_back(std::move(item));
+      SendEvent(LogicEvent::CheckItemAdded, items.size() - 1);
+    }
+    if (anyPatch) {
+      DataItem patch;
+      patch.name = kPatchItemName;
+      patch.key = kPatchItemKey;
+      patch.version = L"-";
+      items.push_back(std::move(patch));
+      SendEvent(LogicEvent::CheckItemAdded, items.size() - 1);
+    } else {
+      std::error_code ec;
+      std::filesystem::remove_all(platform::WideToUtf8(patchFolder), ec);
+    }
+    for (size_t i = 0; i < items.size() && !IsCancel(); ++i) {
+      DataItem& item = items[i];
+      item.state = DataItemState::Unchecked;
+      if (item.name == kPatchItemName) {
+        ok = CheckPatchItem(item, assetFolder, patchFolder) || ok;
+        SendEvent(LogicEvent::CheckItemResult, i);
+      } else if (item.name == kExperienceItemName) {
+        CheckExperienceItem(item, *assetName);
+        SendEvent(LogicEvent::UploadCheckResult, i);
+      } else {
+        ok = CheckProductItem(item, *assetName, assetFolder) || ok;
+        SendEvent(LogicEvent::CheckItemResult, i);
+      }
+    }
+  }
+  SendEvent(LogicEvent::CheckFinished, ok ? 1 : 0);
+}
+
+bool CLogic::CheckProductItem(DataItem& item, const std::wstring& assetName, const std::wstring& assetFolder) {
+  // The key becomes a file name: a key that cannot be one fails its item (logged by the check).
+  const std::optional<std::wstring> description = JoinUnderRoot(assetFolder, item.key + L".json");
+  if (!description) return false;
+  const std::wstring base = ConfigStore::Instance().GetVersionValue(assetName, item.key);
+  if (!ExportPacketData(item.key.c_str(), base.c_str(), description->c_str(), platformVersion)) return false;
+  if (!ParsePacketList(description->c_str(), &item, false, this)) return false;
+  item.state = item.files.empty() ? DataItemState::NotNeeded : DataItemState::Pending;
+  if (!base.empty()) item.version = base;
+  return true;
+}
+
+bool CLogic::CheckPatchItem(DataItem& item, const std::wstring& assetFolder, const std::wstring& patchFolder) {
+  DownloadPatchLibrary(assetFolder, patchFolder);
+  return CollectPatchLists(patchKbids, patchList, patchMap, patchFolder.c_str(), &item, false, this);
+}
+
+void CLogic::CheckExperienceItem(DataItem& item, const std::wstring& assetName) {
+  std::vector<std::wstring> files;
+  ListFilesRecursive(asset::ExperienceFolder(assetName), files);
+  const int64_t sum = ExperienceFilesSize(files);
+  if (files.empty() || sum <= kExperienceMinBytes) {
+    item.state = DataItemState::NotNeeded;
+    return;
+  }
+  item.totalBytes = sum;
+  item.state = DataItemState::UploadPending;
+}
+
+void CLogic::DownloadPatchLibrary(const std::wstring& assetFolder, const std::wstring& patchFolder) {
+  const std::wstring description = assetFolder + L"/" + kPatchItemKey + L".json";
+  DataItem library;
+  library.key = kPatchItemKey;
+  if (!ExportPacketData(L"norwen_win_patch", L"0.0.0.0", description.c_str(), platformVersion)) return;
+  if (!ParsePacketList(description.c_str(), &library, false, this)) return;
+  for (const DownloadRecord& file : library.files) {
+    if (file.urlDir != "patchlibsrv" || !EndsWithZip(file.localPath)) continue;
+    if (!EnsureDirectory(file.localPath, true)) continue;
+    if (!HttpClient::Instance().DownloadFile(file.url.c_str(), file.localPath.c_str(), nullptr, nullptr)) continue;
+    UnzipPackage(file.localPath.c_str(), patchFolder.c_str());
+  }
+}
