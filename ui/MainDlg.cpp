@@ -1,6 +1,7 @@
 // Main window; see MainDlg.h.
 #include "ui/MainDlg.h"
 
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -11,6 +12,7 @@
 #include "platform/Locale.h"
 #include "ui/Language.h"
 #include "ui/SelfUpdateFlag.h"
+#include "ui/SettingDlg.h"
 #include "ui/WorkDlgRunner.h"
 
 namespace ui {
@@ -95,8 +97,7 @@ void MainDlg::OnClick(toolkit::TNotifyUI& msg) {
   } else if (name == L"UpdateButtton") {
     OpenWorkDlg(WorkDlgMode::Update);
   } else if (name == L"SettingButton") {
-    // The settings dialog is not part of this build yet.
-    Logger::Write(LogLevel::Trace, L"settings requested; not available in this build");
+    RunModal(std::make_unique<SettingDlg>(), GetHWND(), kExStyleAppDialog, this);
   }
   DialogBase::OnClick(msg);
 }
