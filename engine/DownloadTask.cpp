@@ -63,7 +63,11 @@ bool CLogic::DownloadItemFiles(size_t index, bool& resultFlag) {
   for (const DownloadRecord& record : chosen) {
     const std::wstring name = platform::Utf8ToWide(record.fileName);
     SendEvent(LogicEvent::CurrentFile, reinterpret_cast<uintptr_t>(name.c_str()));
-    if (!LocalPathIsSafe(record) || !EnsureDirectory(record.localPath, true)) return false;
+    if (!LocalPathIsSafe(record)) return false;
+    if (!EnsureDirectory(record.localPath, true)) {
+      Logger::Write(LogLevel::Error, L"cannot create the folder of [%s]", record.localPath);
+      return false;
+    }
     if (!DownloadAndVerify(context, record)) return false;
     resultFlag = true;
   }

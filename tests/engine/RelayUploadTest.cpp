@@ -56,9 +56,12 @@ class RelayUploadTest : public CheckFixture {
   }
   std::wstring Asset() const { return oid_ + L"_" + id_; }
   // Runs task 3 on one selected experience item; returns the flag of the last event.
-  uintptr_t RunUpload(DataItemState& state) {
+  uintptr_t RunUpload(DataItemState& state, bool cancelAtStart = false) {
     EventRecorder recorder;
     CLogic engine(&recorder);
+    recorder.OnEvent([&engine, cancelAtStart](int code, uintptr_t) {
+      if (cancelAtStart && code == LogicEvent::TransferItemStarted) engine.cancel.store(true);
+    });
     DataItem item;
     item.key = kExperienceItemName;
     item.state = DataItemState::UploadPending;
@@ -118,6 +121,17 @@ TEST_F(RelayUploadTest, FailedPostFailsTheItemAndKeepsMarksAndData) {
   EXPECT_EQ(RunUpload(state), 1u);
   EXPECT_EQ(state, DataItemState::Uploaded);
   EXPECT_EQ(UploadMarks(), (std::pair<std::wstring, std::wstring>{L"0,", L"20,"}));
+}
+
+TEST_F(RelayUploadTest, CancelStopsAfterTheRunningChunkAndRecordsWhatWasPosted) {
+  WriteDataFile(0, Entries(0, 1, 250));
+  WriteDataFile(1, Entries(1, 1, 5));
+  DataItemState state{};
+  EXPECT_EQ(RunUpload(state, true), 0u);
+  EXPECT_EQ(state, DataItemState::UploadFailed);
+  EXPECT_EQ(relay_->Bodies().size(), 100u) << "only the first chunk was started";
+  EXPECT_EQ(UploadMarks(), (std::pair<std::wstring, std::wstring>{L"0,", L"100,"}));
+  EXPECT_NE(LogText().find("User has cancelled to upload experience improved data."), std::string::npos);
 }
 
 TEST_F(RelayUploadTest, NoDataFileAndNoEndpointSetting) {
