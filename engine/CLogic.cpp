@@ -103,11 +103,6 @@ void CLogic::TaskThread(CLogic* engine, int taskType) {
 
 void CLogic::RunStubTask(int lastEvent) { SendEvent(lastEvent, 0); }
 
-void CLogic::DownloadData() {
-  TaskFrame frame(*this, TaskType::DownloadData);
-  RunStubTask(LogicEvent::TransferFinished);
-}
-
 void CLogic::PrepareUpdateData() {
   TaskFrame frame(*this, TaskType::PrepareUpdateData);
   RunStubTask(LogicEvent::PrepareFinished);

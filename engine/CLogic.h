@@ -89,6 +89,13 @@ class CLogic : public ICtrlCallBack, public IDownloadCallBack {
   bool CheckPatchItem(DataItem& item, const std::wstring& assetFolder, const std::wstring& patchFolder);
   void CheckExperienceItem(DataItem& item, const std::wstring& assetName);
 
+  // Task 3 steps (DownloadTask.cpp, RelayUploadTask.cpp): the selected files of item `index`
+  // (true when every one is present and valid; sets the flag of the last event for each good
+  // file), and the relay upload of the experience item (true when entries were posted and
+  // nothing failed or was cancelled).
+  bool DownloadItemFiles(size_t index, bool& resultFlag);
+  bool UploadExperienceDataToCloud(DataItem& item);
+
   void RunStubTask(int lastEvent);
   void SendStartFailure(int taskType);
 

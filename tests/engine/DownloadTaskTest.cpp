@@ -1,0 +1,202 @@
+// Task 3 on product and patch items against a loopback HTTPS download host: events and their
+// parameters, item states and the flag of the last event, files already present, resumed and
+// corrupted transfers, cancel, and the byte progress of an item.
+#include <openssl/evp.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/Text.h"
+#include "tests/engine/CheckFixture.h"
+
+namespace {
+
+std::string Md5Hex(const std::string& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (unsigned int i = 0; i < length; ++i) {
+    out += hex[digest[i] >> 4];
+    out += hex[digest[i] & 15];
+  }
+  return out;
+}
+
+std::string Bytes(size_t n, char seed) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(seed + i * 7 % 251);
+  return s;
+}
+
+class DownloadTaskTest : public CheckFixture {
+ protected:
+  // A record of a file that the host serves at /pkg/<name> with the right MD5.
+  DownloadRecord Served(const std::string& name, const std::string& bytes) {
+    host_->SetFile("/pkg/" + name, bytes);
+    return Record(name, bytes);
+  }
+  DownloadRecord Record(const std::string& name, const std::string& bytes) {
+    DownloadRecord r;
+    r.fileName = name;
+    r.url = host_->Url("/pkg/" + name);
+    r.md5 = Md5Hex(bytes);
+    r.fileSize = bytes.size();
+    r.localPath = platform::Utf8ToWide((AssetFolder() / name).string());
+    return r;
+  }
+  static DataItem Item(const std::wstring& key, DataItemState state, std::vector<DownloadRecord> files,
+                       bool selected = true) {
+    DataItem item;
+    item.key = key;
+    item.state = state;
+    item.selected = selected;
+    item.files = std::move(files);
+    return item;
+  }
+  void Run(CLogic& engine, EventRecorder& recorder) {
+    recorder.Watch(&engine);
+    engine.StartTask(TaskType::DownloadData);
+    ASSERT_TRUE(recorder.WaitFor(LogicEvent::TransferFinished));
+    ASSERT_TRUE(WaitIdle(engine));
+  }
+  size_t Gets(const std::string& name) {
+    size_t n = 0;
+    for (const auto& r : host_->Requests("/pkg/" + name)) n += r.method == "GET" ? 1 : 0;
+    return n;
+  }
+};
+
+using Events = std::vector<std::pair<int, uintptr_t>>;
+
+TEST_F(DownloadTaskTest, EventsStatesAndFlagFollowTheItems) {
+  EventRecorder recorder;
+  CLogic engine(&recorder);
+  DownloadRecord missing = Record("missing.bin", "x");  // not served: 404
+  engine.items = {
+      Item(L"good", DataItemState::Pending, {Served("a.bin", Bytes(300, 'a')), Served("b.bin", Bytes(200, 'b'))}),
+      Item(L"unselected", DataItemState::Pending, {Served("u.bin", "u")}, false),
+      Item(L"unchecked", DataItemState::Unchecked, {Served("z.bin", "z")}),
+      Item(L"done", DataItemState::Done, {}),
+      Item(L"failing", DataItemState::Failed, {missing, Served("c.bin", "c")}),
+  };
+  Run(engine, recorder);
+
+  const Events expected = {{7, 0}, {16, 0}, {16, 0}, {8, 0}, {7, 3}, {8, 3}, {7, 4}, {16, 0}, {8, 4}, {9, 1}};
+  const std::vector<RecordedEvent> events = recorder.Events();
+  ASSERT_EQ(events.size(), expected.size());
+  std::vector<std::wstring> names;
+  for (size_t i = 0; i < events.size(); ++i) {
+    EXPECT_EQ(events[i].code, expected[i].first) << i;
+    if (events[i].code == LogicEvent::CurrentFile) {
+      names.push_back(events[i].fileName);
+    } else {
+      EXPECT_EQ(events[i].param, expected[i].second) << i;
+    }
+  }
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"a.bin", L"b.bin", L"missing.bin"}));
+  EXPECT_EQ(engine.items[0].state, DataItemState::Done);
+  EXPECT_EQ(engine.items[1].state, DataItemState::Pending);
+  EXPECT_EQ(engine.items[2].state, DataItemState::Unchecked);
+  EXPECT_EQ(engine.items[3].state, DataItemState::Done);
+  EXPECT_EQ(engine.items[4].state, DataItemState::Failed);
+  EXPECT_EQ(ReadText(AssetFolder() / "a.bin"), Bytes(300, 'a'));
+  EXPECT_FALSE(std::filesystem::exists(AssetFolder() / "missing.bin"));
+  EXPECT_EQ(Gets("c.bin"), 0u) << "files after a failed one are not tried";
+  EXPECT_EQ(Gets("u.bin") + Gets("z.bin"), 0u);
+}
+
+TEST_F(DownloadTaskTest, ItemWithoutSelectedFileFailsAndFlagStaysFalse) {
+  for (bool emptyList : {true, false}) {
+    EventRecorder recorder;
+    CLogic engine(&recorder);
+    if (!emptyList) {
+      DownloadRecord patch = Served("kb1.cab", "patch");
+      patch.selected = 0;
+      engine.items = {Item(kPatchItemKey, DataItemState::Pending, {patch})};
+    }
+    Run(engine, recorder);
+    const Events expected = emptyList ? Events{{9, 0}} : Events{{7, 0}, {8, 0}, {9, 0}};
+    EXPECT_EQ(recorder.CodesAndParams(), expected) << emptyList;
+    if (!emptyList) {
+      EXPECT_EQ(engine.items[0].state, DataItemState::Failed);
+    }
+  }
+  EXPECT_EQ(Gets("kb1.cab"), 0u);
+}
+
+TEST_F(DownloadTaskTest, PresentValidFileIsKeptAndProgressCoversTheItem) {
+  const std::string first = Bytes(1000, 'p');
+  const std::string second = Bytes(3000, 'q');
+  DownloadRecord present = Served("present.bin", first);
+  std::filesystem::create_directories(AssetFolder());
+  std::ofstream(AssetFolder() / "present.bin", std::ios::binary) << first;
+  EventRecorder recorder;
+  CLogic engine(&recorder);
+  engine.items = {Item(L"prod", DataItemState::Pending, {present, Served("second.bin", second)})};
+  Run(engine, recorder);
+  EXPECT_EQ(engine.items[0].state, DataItemState::Done);
+  EXPECT_EQ(Gets("present.bin"), 0u);
+  EXPECT_EQ(Gets("second.bin"), 1u);
+  EXPECT_EQ(engine.progressTotal.load(), 4000);
+  EXPECT_EQ(engine.progressDone.load(), 4000);
+}
+
+TEST_F(DownloadTaskTest, BrokenTransferResumesAndWrongBytesFailTheItem) {
+  const std::string big = Bytes(200000, 'r');
+  DownloadRecord resumed = Served("resumed.bin", big);
+  host_->PushFault("/pkg/resumed.bin", testpeer::Fault::Cut(50000));
+  DownloadRecord corrupt = Served("corrupt.bin", Bytes(500, 'c'));
+  host_->PushFault("/pkg/corrupt.bin", testpeer::Fault::WrongBytes());
+  EventRecorder recorder;
+  CLogic engine(&recorder);
+  engine.items = {Item(L"resume", DataItemState::Pending, {resumed}),
+                  Item(L"corrupt", DataItemState::Pending, {corrupt})};
+  Run(engine, recorder);
+
+  EXPECT_EQ(engine.items[0].state, DataItemState::Done);
+  EXPECT_EQ(ReadText(AssetFolder() / "resumed.bin"), big);
+  const auto gets = host_->Requests("/pkg/resumed.bin");
+  ASSERT_GE(gets.size(), 2u);
+  EXPECT_FALSE(gets[1].Header("Range").empty()) << "the second attempt resumes";
+
+  EXPECT_EQ(engine.items[1].state, DataItemState::Failed);
+  EXPECT_TRUE(std::filesystem::exists(AssetFolder() / "corrupt.bin")) << "a file failing its check stays";
+  EXPECT_NE(LogText().find("校验文件失败"), std::string::npos);
+  EXPECT_EQ(recorder.CodesAndParams().back(), (std::pair<int, uintptr_t>{9, 1}));
+}
+
+TEST_F(DownloadTaskTest, CancelDuringAnItemEndsItAndStopsBeforeTheNext) {
+  DownloadRecord slow = Served("slow.bin", Bytes(100000, 's'));
+  EventRecorder recorder;
+  CLogic engine(&recorder);
+  recorder.OnEvent([&engine](int code, uintptr_t) {
+    if (code == LogicEvent::CurrentFile) engine.cancel.store(true);
+  });
+  engine.items = {Item(L"first", DataItemState::Pending, {slow}),
+                  Item(L"second", DataItemState::Pending, {Served("next.bin", "n")})};
+  Run(engine, recorder);
+  std::vector<int> codes;
+  for (const RecordedEvent& e : recorder.Events()) codes.push_back(e.code);
+  EXPECT_EQ(codes, (std::vector<int>{7, 16, 8, 9}));
+  EXPECT_EQ(recorder.CodesAndParams().back(), (std::pair<int, uintptr_t>{9, 0}));
+  EXPECT_EQ(engine.items[0].state, DataItemState::Failed);
+  EXPECT_EQ(engine.items[1].state, DataItemState::Pending);
+  EXPECT_FALSE(std::filesystem::exists(AssetFolder() / "slow.bin"));
+  EXPECT_EQ(Gets("next.bin"), 0u);
+}
+
+TEST_F(DownloadTaskTest, LocalPathOutsideTheDataFolderIsRefused) {
+  DownloadRecord outside = Served("evil.bin", "e");
+  outside.localPath = platform::Utf8ToWide((AssetFolder() / ".." / ".." / ".." / "evil.bin").string());
+  EventRecorder recorder;
+  CLogic engine(&recorder);
+  engine.items = {Item(L"prod", DataItemState::Pending, {outside})};
+  Run(engine, recorder);
+  EXPECT_EQ(engine.items[0].state, DataItemState::Failed);
+  EXPECT_EQ(Gets("evil.bin"), 0u);
+  EXPECT_FALSE(std::filesystem::exists(dir_.Path() / "data" / "evil.bin"));
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+// The relay upload of the experience item inside task 3: what is posted to the emulated relay,
+// which entries are left out, the upload marks written, and a failing relay.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/ExperienceMarks.h"
+#include "foundation/ConfigStore.h"
+#include "platform/Text.h"
+#include "tests/engine/CheckFixture.h"
+#include "tests/peers/relay/RelayEmulator.h"
+
+namespace {
+
+// The relay has a CA of its own; the settings trust it in place of the fixture's one.
+class RelayUploadTest : public CheckFixture {
+ protected:
+  static void SetUpTestSuite() {
+    CheckFixture::SetUpTestSuite();
+    relayCaDir_ = std::make_unique<testsupport::TempDir>();
+    relayCa_ = testpeer::TestCa::Create(relayCaDir_->Path());
+  }
+  static void TearDownTestSuite() {
+    relayCa_.reset();
+    relayCaDir_.reset();
+    CheckFixture::TearDownTestSuite();
+  }
+  void SetUp() override {
+    CheckFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(relayCa_.has_value());
+    relay_ = std::make_unique<peers::RelayEmulator>(relayCa_->serverCert, relayCa_->serverKey);
+    ASSERT_TRUE(relay_->Start());
+    SetSetting(L"ControlSetting", L"CenterCaFile", platform::Utf8ToWide(relayCa_->caCert));
+    SetSetting(L"ControlSetting", L"UploadCloudAddr", L"127.0.0.1");
+    SetSetting(L"ControlSetting", L"UploadCloudPort", std::to_wstring(relay_->Port()));
+  }
+  void TearDown() override {
+    if (relay_) relay_->Stop();
+    CheckFixture::TearDown();
+  }
+  std::filesystem::path Folder() const { return AssetFolder() / "experience_improved_data"; }
+  void WriteDataFile(int number, const std::string& entries) {
+    std::filesystem::create_directories(Folder());
+    std::ofstream(Folder() / ("experience_improved_data-" + std::to_string(number) + ".json"), std::ios::binary)
+        << "{\"experience_improved_data\":[" << entries << "]}";
+  }
+  static std::string Entry(int partition, int offset, const std::string& message = "\"7\"") {
+    return "{\"partition\":" + std::to_string(partition) + ",\"offset\":" + std::to_string(offset) +
+           ",\"msgPack\":" + message + "}";
+  }
+  static std::string Entries(int partition, int from, int to) {
+    std::string out;
+    for (int o = from; o <= to; ++o) out += (out.empty() ? "" : ",") + Entry(partition, o);
+    return out;
+  }
+  std::wstring Asset() const { return oid_ + L"_" + id_; }
+  // Runs task 3 on one selected experience item; returns the flag of the last event.
+  uintptr_t RunUpload(DataItemState& state, bool cancelAtStart = false) {
+    EventRecorder recorder;
+    CLogic engine(&recorder);
+    recorder.OnEvent([&engine, cancelAtStart](int code, uintptr_t) {
+      if (cancelAtStart && code == LogicEvent::TransferItemStarted) engine.cancel.store(true);
+    });
+    DataItem item;
+    item.key = kExperienceItemName;
+    item.state = DataItemState::UploadPending;
+    engine.items = {item};
+    recorder.Watch(&engine);
+    engine.StartTask(TaskType::DownloadData);
+    EXPECT_TRUE(recorder.WaitFor(LogicEvent::TransferFinished));
+    EXPECT_TRUE(WaitIdle(engine));
+    state = engine.items[0].state;
+    return recorder.CodesAndParams().back().second;
+  }
+  std::pair<std::wstring, std::wstring> UploadMarks() const {
+    ConfigStore& store = ConfigStore::Instance();
+    return {store.GetUploadPartition(Asset()), store.GetUploadOffset(Asset())};
+  }
+  std::unique_ptr<peers::RelayEmulator> relay_;
+  static inline std::optional<testpeer::TestCa> relayCa_;
+  static inline std::unique_ptr<testsupport::TempDir> relayCaDir_;
+};
+
+TEST_F(RelayUploadTest, PostsEntriesAboveTheMarksAndWritesTheNewMarks) {
+  // Partition 0 marked at 10 and partition 1 at 5: only partition 0 has newer entries.
+  WriteExperienceMarks({{0, 10}, {1, 5}}, true, Asset());
+  std::string first = Entries(0, 1, 250);  // 250 entries: chunks of 100, 100 and 50
+  first += "," + Entry(1, 5);              // at its mark: not posted
+  first += ",{\"partition\":\"2\",\"offset\":1,\"msgPack\":\"x\"},{\"partition\":2,\"offset\":1}";
+  first += ",{\"partition\":2,\"offset\":2147483648,\"msgPack\":\"x\"},7";
+  WriteDataFile(0, first);
+  WriteDataFile(1, Entry(3, 7, "\"{\\\"a\\\":[1,2]}\"") + "," + Entry(3, 4, "\"not json\""));
+
+  DataItemState state{};
+  EXPECT_EQ(RunUpload(state), 1u);
+  EXPECT_EQ(state, DataItemState::Uploaded);
+  const std::vector<std::string> bodies = relay_->Bodies();
+  EXPECT_EQ(bodies.size(), 240u + 2u);
+  EXPECT_EQ(std::count(bodies.begin(), bodies.end(), "{\"msgPack\":7}"), 240);
+  EXPECT_EQ(std::count(bodies.begin(), bodies.end(), "{\"msgPack\":{\"a\":[1,2]}}"), 1);
+  EXPECT_EQ(std::count(bodies.begin(), bodies.end(), "{\"msgPack\":null}"), 1);
+  EXPECT_EQ(UploadMarks(), (std::pair<std::wstring, std::wstring>{L"0,3,", L"250,7,"}));
+  EXPECT_TRUE(std::filesystem::exists(Folder() / "experience_improved_data-0.json"));
+}
+
+TEST_F(RelayUploadTest, FailedPostFailsTheItemAndKeepsMarksAndData) {
+  WriteExperienceMarks({{0, 3}}, true, Asset());
+  WriteDataFile(0, Entries(0, 1, 20));
+  relay_->FailNextPost(500, "relay down");
+  DataItemState state{};
+  EXPECT_EQ(RunUpload(state), 0u);
+  EXPECT_EQ(state, DataItemState::UploadFailed);
+  EXPECT_NE(LogText().find("Upload data failed... server error : [500:relay down]"), std::string::npos);
+  EXPECT_EQ(relay_->Bodies().size(), 1u) << "the failing worker stops";
+  EXPECT_EQ(UploadMarks(), (std::pair<std::wstring, std::wstring>{L"0,", L"3,"}));
+  EXPECT_EQ(ReadText(Folder() / "experience_improved_data-0.json").size(),
+            std::string("{\"experience_improved_data\":[" + Entries(0, 1, 20) + "]}").size());
+
+  // The retry posts the same entries again and then records them.
+  EXPECT_EQ(RunUpload(state), 1u);
+  EXPECT_EQ(state, DataItemState::Uploaded);
+  EXPECT_EQ(UploadMarks(), (std::pair<std::wstring, std::wstring>{L"0,", L"20,"}));
+}
+
+TEST_F(RelayUploadTest, CancelStopsAfterTheRunningChunkAndRecordsWhatWasPosted) {
+  WriteDataFile(0, Entries(0, 1, 250));
+  WriteDataFile(1, Entries(1, 1, 5));
+  DataItemState state{};
+  EXPECT_EQ(RunUpload(state, true), 0u);
+  EXPECT_EQ(state, DataItemState::UploadFailed);
+  EXPECT_EQ(relay_->Bodies().size(), 100u) << "only the first chunk was started";
+  EXPECT_EQ(UploadMarks(), (std::pair<std::wstring, std::wstring>{L"0,", L"100,"}));
+  EXPECT_NE(LogText().find("User has cancelled to upload experience improved data."), std::string::npos);
+}
+
+TEST_F(RelayUploadTest, NoDataFileAndNoEndpointSetting) {
+  SetSetting(L"ControlSetting", L"UploadCloudAddr", L"");
+  SetSetting(L"ControlSetting", L"UploadCloudPort", L"");
+  DataItemState state{};
+  EXPECT_EQ(RunUpload(state), 0u);
+  EXPECT_EQ(state, DataItemState::UploadNotNeeded);
+  EXPECT_NE(LogText().find("All local experience improved data has been uploaded , so do not need to upload."),
+            std::string::npos);
+  EXPECT_NE(LogText().find("No configure ip and port  by hand, so use the acquiescent address"), std::string::npos);
+  EXPECT_TRUE(relay_->Bodies().empty());
+}
+
+TEST_F(RelayUploadTest, DamagedFileIsSkippedAndTheOthersPosted) {
+  std::filesystem::create_directories(Folder());
+  std::ofstream(Folder() / "experience_improved_data-0.json", std::ios::binary) << "{\"experience_improved_data\":[";
+  std::ofstream(Folder() / "experience_improved_data-1.json", std::ios::binary) << "{\"other\":[]}";
+  WriteDataFile(2, Entries(4, 1, 3));
+  DataItemState state{};
+  EXPECT_EQ(RunUpload(state), 1u);
+  EXPECT_EQ(relay_->Bodies().size(), 3u);
+  EXPECT_NE(LogText().find("parse error"), std::string::npos);
+  EXPECT_NE(LogText().find("has not experience_improved_data member"), std::string::npos);
+  EXPECT_EQ(UploadMarks(), (std::pair<std::wstring, std::wstring>{L"4,", L"3,"}));
+}
+
+}  // namespace
