@@ -4,6 +4,7 @@
 
 #include "foundation/Logger.h"
 #include "ui/FormatByteSize.h"
+#include "ui/PathFilterDlg.h"
 
 namespace ui {
 namespace {
@@ -80,8 +81,10 @@ void WorkDlg::OnClick(toolkit::TNotifyUI& msg) {
       HideRetry();
     }
   } else if (name == L"WaitDownloadButton") {
-    // The patch selection dialog is not part of this build yet.
-    Logger::Write(LogLevel::Trace, L"patch selection requested; not available in this build");
+    // The dialog writes the choice into the engine and this dialog's patch row on Confirm.
+    if (!IsWorking()) {
+      RunModal(std::make_unique<PatchFilterDlg>(engine_.get(), &rows_), GetHWND(), kExStyleAppDialog, this);
+    }
   }
   toolkit::WindowImplBase::OnClick(msg);
 }
