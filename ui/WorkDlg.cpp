@@ -81,10 +81,10 @@ void WorkDlg::OnClick(toolkit::TNotifyUI& msg) {
       HideRetry();
     }
   } else if (name == L"WaitDownloadButton") {
-    // The dialog writes the choice into the engine and this dialog's patch row on Confirm.
-    if (!IsWorking()) {
-      RunModal(std::make_unique<PatchFilterDlg>(engine_.get(), &rows_), GetHWND(), kExStyleAppDialog, this);
-    }
+    // The button exists once the check has read the patch lists and is hidden while files move,
+    // so the engine leaves its patch data alone while the dialog is open. The dialog writes the
+    // choice into the engine and this dialog's patch row on Confirm.
+    RunModal(std::make_unique<PatchFilterDlg>(engine_.get(), &rows_), GetHWND(), kExStyleAppDialog, this);
   }
   toolkit::WindowImplBase::OnClick(msg);
 }

@@ -5,5 +5,6 @@ orv_add_test(NAME ui_patchdlg_tests LABEL ui
           ${CMAKE_CURRENT_SOURCE_DIR}/WorkDlgHarness.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/PatchDlgFixture.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/PatchFilterDlgTest.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/PatchSelectedDlgTest.cpp
   LIBS orv_ui
   ENV SDL_VIDEODRIVER=offscreen ORV_SCREENSHOT_DIR=${CMAKE_CURRENT_BINARY_DIR}/screenshots)
