@@ -6,6 +6,7 @@ orv_add_test(NAME ui_patchdlg_tests LABEL ui
           ${CMAKE_CURRENT_SOURCE_DIR}/PatchDlgFixture.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/PatchFilterDlgTest.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/PatchSelectedDlgTest.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/PatchDlgScreenshotTest.cpp
   LIBS orv_ui
   ENV SDL_VIDEODRIVER=offscreen ORV_SCREENSHOT_DIR=${CMAKE_CURRENT_BINARY_DIR}/screenshots)
 orv_add_test(NAME ui_leaksetting_tests LABEL ui
