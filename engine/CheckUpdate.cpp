@@ -37,6 +37,30 @@ bool EndsWithZip(const std::wstring& path) {
   return path.size() > 4 && platform::EqualsNoCase(std::wstring_view(path).substr(path.size() - 4), L".zip");
 }
 
+// Appends one item per key and, when a key is a patch type, the patch item (else the patch
+// folder goes); each addition is reported.
+void AddCheckItems(CLogic& engine, const std::vector<std::wstring>& keys, const std::wstring& patchFolder) {
+  bool anyPatch = false;
+  auto add = [&engine](const std::wstring& name, const std::wstring& key) {
+    DataItem item;
+    item.name = name;
+    item.key = key;
+    item.version = L"-";
+    engine.items.push_back(std::move(item));
+    engine.SendEvent(LogicEvent::CheckItemAdded, engine.items.size() - 1);
+  };
+  for (const std::wstring& key : keys) {
+    add(key, key);
+    anyPatch = anyPatch || IsPatchName(key.c_str());
+  }
+  if (anyPatch) {
+    add(kPatchItemName, kPatchItemKey);
+    return;
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(platform::WideToUtf8(patchFolder), ec);
+}
+
 }  // namespace
 
 void CLogic::CheckUpdate() {
@@ -55,27 +79,7 @@ void CLogic::CheckUpdate() {
   EnsureDirectory(assetFolder, false);
   const std::wstring patchFolder = assetFolder + L"/patch";
   if (!IsCancel()) {
-    bool anyPatch = false;
-    for (const std::wstring& key : keys) {
-      DataItem item;
-      item.name = key;
-      item.key = key;
-      item.version = L"-";
-      anyPatch = anyPatch || IsPatchName(key.c_str());
-      items.push_back(std::move(item));
-      SendEvent(LogicEvent::CheckItemAdded, items.size() - 1);
-    }
-    if (anyPatch) {
-      DataItem patch;
-      patch.name = kPatchItemName;
-      patch.key = kPatchItemKey;
-      patch.version = L"-";
-      items.push_back(std::move(patch));
-      SendEvent(LogicEvent::CheckItemAdded, items.size() - 1);
-    } else {
-      std::error_code ec;
-      std::filesystem::remove_all(platform::WideToUtf8(patchFolder), ec);
-    }
+    AddCheckItems(*this, keys, patchFolder);
     for (size_t i = 0; i < items.size() && !IsCancel(); ++i) {
       DataItem& item = items[i];
       item.state = DataItemState::Unchecked;

@@ -54,7 +54,13 @@ void SettingDlg::GetPlaceholderTexts(std::wstring& addr, std::wstring& port) {
 bool SettingDlg::IsPlaceholder(const std::wstring& text) const {
   std::wstring addr, port;
   GetPlaceholderTexts(addr, port);
-  return (!addr.empty() && text == addr) || (!port.empty() && text == port);
+  if ((!addr.empty() && text == addr) || (!port.empty() && text == port)) return true;
+  // Without a known language the fields show the ids themselves (or the table's text): those
+  // are placeholders too, never an address to store.
+  for (const wchar_t* textId : {kAddrPlaceholderId, kPortPlaceholderId}) {
+    if (text == textId || text == toolkit::CResourceManager::GetText(textId)) return true;
+  }
+  return false;
 }
 
 toolkit::CEditUI* SettingDlg::Edit(const wchar_t* name) { return FindAs<toolkit::CEditUI>(name); }

@@ -13,3 +13,8 @@ orv_add_test(NAME engine_check_tests LABEL engine
 orv_add_test(NAME engine_patch_list_tests LABEL engine
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/PatchListTest.cpp
   LIBS orv_engine)
+orv_add_test(NAME engine_platform_program_tests LABEL engine
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/CheckPlatformProgramTest.cpp
+  LIBS orv_engine orv_testpeers)
+target_compile_definitions(engine_platform_program_tests PRIVATE ORV_PLATFORM_EMULATOR="$<TARGET_FILE:platform_emulator>")
+add_dependencies(engine_platform_program_tests platform_emulator)

@@ -268,6 +268,7 @@ TEST_F(SettingDlgTest, SaveRefusesInvalidFieldsAndKeepsWhatWasWrittenBefore) {
   const std::wstring port = CenterPort();
   const wchar_t* p = port.c_str();
   const wchar_t* none = L"<missing>";
+  const std::wstring longServer(100, L'代');  // 100 characters, 300 UTF-8 bytes: over the field's 254
   const std::vector<SaveCase> cases = {
       {"address placeholder", nullptr, nullptr, nullptr, L"1024", nullptr, nullptr, L"ids_server_ip_cannot_null", none, none},
       {"port placeholder", L"127.0.0.1", nullptr, nullptr, L"1024", nullptr, nullptr, L"ids_server_port_cannot_null", none, none},
@@ -280,6 +281,7 @@ TEST_F(SettingDlgTest, SaveRefusesInvalidFieldsAndKeepsWhatWasWrittenBefore) {
       {"size with a fraction", L"127.0.0.1", p, L"o1", L"100.5", nullptr, nullptr, L"ids_please_set_valid_int32", L"127.0.0.1", L"o1"},
       {"proxy without server", L"127.0.0.1", p, L"o1", L"1024", L"", L"3128", L"ids_proxy_server_no_null", L"127.0.0.1", L"o1"},
       {"proxy without port", L"127.0.0.1", p, L"o1", L"1024", L"127.0.0.1", L"", L"ids_proxy_port_error", L"127.0.0.1", L"o1"},
+      {"proxy server longer than its field", L"127.0.0.1", p, L"o1", L"1024", longServer.c_str(), L"3128", L"ids_proxy_server_no_null", L"127.0.0.1", L"o1"},
       {"proxy port too big", L"127.0.0.1", p, L"o1", L"1024", L"127.0.0.1", L"65536", L"ids_proxy_port_error", L"127.0.0.1", L"o1"},
       {"smallest size", L"127.0.0.1", p, L"o1", L"100", nullptr, nullptr, nullptr, L"127.0.0.1", L"o1"},
       {"largest size, as an exponent", L"127.0.0.1", p, L"o1", L"1.0e5", L"127.0.0.1", L"3128", nullptr, L"127.0.0.1", L"o1"},
@@ -335,6 +337,16 @@ TEST_F(SettingDlgTest, SaveRefusesInvalidFieldsAndKeepsWhatWasWrittenBefore) {
     }
     Close();
   }
+}
+
+TEST_F(SettingDlgTest, WithoutAKnownLanguageThePlaceholderIsNeverStoredAsAnAddress) {
+  ConfigStore::Instance().SetLanguage(5);  // no placeholder pair for it
+  Open();
+  EXPECT_FALSE(Enabled(L"SearchButton"));
+  ASSERT_TRUE(TestDriver::Click(*dlg, L"SaveButton"));
+  TestDriver::RunUntilIdle(300);
+  EXPECT_EQ(boxes.boxes, (std::vector<SeenBox>{{kError, L"ids_setting_error", L"ids_server_ip_cannot_null"}}));
+  EXPECT_EQ(Setting(L"ControlSetting", L"Addr"), L"<missing>");
 }
 
 TEST_F(SettingDlgTest, SaveStoresV2WhenTheCenterHasNoV3PacketInterface) {
