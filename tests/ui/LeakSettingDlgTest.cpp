@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "UiTestSupport.h"
+#include "PatchDlgFixture.h"
 #include "WorkDlgHarness.h"
 #include "foundation/ConfigStore.h"
 #include "tests/support/TempDir.h"
@@ -14,6 +15,7 @@
 #include "toolkit/TestDriver.h"
 #include "ui/Language.h"
 #include "ui/LeakSettingDlg.h"
+#include "ui/SettingDlg.h"
 
 namespace {
 
@@ -249,6 +251,31 @@ TEST_F(LeakSettingDlgTest, CancelAndCloseWriteNothing) {
     EXPECT_EQ(File(L"LeakOSNotSelected"), L"<missing>");
     EXPECT_TRUE(boxes.boxes.empty());
   }
+}
+
+// The settings dialog's patch filter button opens the dialog modally, hiding the settings meanwhile.
+TEST_F(LeakSettingDlgTest, SettingsButtonOpensTheDialog) {
+  Open("LeakType=1\n");
+  CloseDialog();
+  ui::SettingDlg settings;
+  settings.Create(nullptr, ui::kWindowTitle, toolkit::UI_WNDSTYLE_DIALOG, ui::kExStyleAppDialog);
+  settings.ShowWindow(true, true);
+  TestDriver::RunUntilIdle(300);
+  bool opened = false, settingsHidden = false;
+  uitest::WhenOpen<ui::LeakSettingDlg>([](ui::LeakSettingDlg&) { return true; },
+                                       [&](ui::LeakSettingDlg& leak) {
+                                         opened = true;
+                                         settingsHidden = !settings.IsWindowVisible();
+                                         TestDriver::Click(leak, L"SaveButtton");
+                                       });
+  ASSERT_TRUE(TestDriver::Click(settings, L"LeakSettingButton"));
+  TestDriver::RunUntilIdle(300);
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(settingsHidden);
+  EXPECT_TRUE(settings.IsWindowVisible());
+  EXPECT_EQ(File(L"LeakType"), L"0,1");
+  settings.Close(0);
+  TestDriver::RunUntilIdle(200);
 }
 
 TEST(LeakSettingParseDate, PiecesOrToday) {

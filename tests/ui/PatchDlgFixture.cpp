@@ -61,10 +61,11 @@ void PatchDlgFixture::MakePatches(const std::vector<TestPatch>& patches) {
   ASSERT_NE(PatchRow()->GetPatchButton(), nullptr);
 }
 
-ui::PatchFilterDlg& PatchDlgFixture::OpenFilter() {
+ui::PatchFilterDlg& PatchDlgFixture::OpenFilter(bool waitFilled) {
   filter = std::make_unique<ui::PatchFilterDlg>(&harness->Engine(), &harness->Dlg().Rows());
   filter->Create(harness->Dlg().GetHWND(), ui::kWindowTitle, toolkit::UI_WNDSTYLE_DIALOG, ui::kExStyleAppDialog);
   filter->ShowWindow(true, true);
+  if (!waitFilled) return *filter;
   RunUntil([this] { return filter->IsFilled(); }, 5000);
   toolkit::TestDriver::RunUntilIdle(300);
   return *filter;

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "WorkDlgHarness.h"
+#include "toolkit/WindowRegistry.h"
 #include "ui/PathFilterDlg.h"
 
 namespace uitest {
@@ -29,7 +31,8 @@ class PatchDlgFixture : public ::testing::Test {
   // dialog build both rows (the patch row with its count and button).
   void MakePatches(const std::vector<TestPatch>& patches);
   // Opens the patch selection dialog over the work dialog and waits for its list.
-  ui::PatchFilterDlg& OpenFilter();
+  // With `waitFilled` false it returns while the rows are still coming in.
+  ui::PatchFilterDlg& OpenFilter(bool waitFilled = true);
   bool FilterClosed() const;
   // Clicks the check box of row i of the selection dialog through the input path.
   void ClickRow(size_t i);
@@ -45,5 +48,30 @@ class PatchDlgFixture : public ::testing::Test {
 
 // Clicks the centre of a visible control of `window`.
 bool ClickControl(toolkit::WindowImplBase& window, toolkit::CControlUI* control);
+
+template <class T>
+T* FindOpenWindow() {
+  for (toolkit::HWND hwnd : toolkit::WindowRegistry::All()) {
+    if (auto* w = dynamic_cast<T*>(toolkit::WindowRegistry::Lookup(hwnd))) return w;
+  }
+  return nullptr;
+}
+
+// Runs `step` inside the modal loop that the next click opens, once `ready` holds (bounded
+// retries); closes whatever window of kind T is open when `ready` never comes.
+template <class T>
+void WhenOpen(std::function<bool(T&)> ready, std::function<void(T&)> step, int tries = 400) {
+  toolkit::PostTask([ready, step, tries] {
+    T* w = FindOpenWindow<T>();
+    if (w != nullptr && ready(*w)) {
+      step(*w);
+    } else if (tries > 0) {
+      WhenOpen<T>(ready, step, tries - 1);
+    } else if (w != nullptr) {
+      ADD_FAILURE() << "the dialog never got ready";
+      w->Close(0);
+    }
+  });
+}
 
 }  // namespace uitest

@@ -208,4 +208,20 @@ TEST_F(PatchDlgFixture, CancelAndCloseWriteNothing) {
   }
 }
 
+// Closing while the rows are still coming in stops the fill and writes nothing.
+TEST_F(PatchDlgFixture, CancelDuringTheFillStopsIt) {
+  std::vector<uitest::TestPatch> patches;
+  const size_t n = ui::PatchFilterDlg::kFillBatch * 8;
+  for (size_t i = 0; i < n; ++i) patches.push_back({"KB" + std::to_string(200000 + i), true, 1});
+  MakePatches(patches);
+  OpenFilter(false);
+  ASSERT_TRUE(TestDriver::Click(*filter, L"ConcelButton"));
+  TestDriver::RunUntilIdle(500);
+  EXPECT_TRUE(FilterClosed());
+  EXPECT_FALSE(filter->IsFilled());
+  EXPECT_LT(filter->Rows().size(), n);
+  EXPECT_EQ(EngineSelection(), std::vector<bool>(n, true));
+  EXPECT_EQ(PatchRow()->GetCountLabel()->GetText(), std::to_wstring(n) + L"/" + std::to_wstring(n));
+}
+
 }  // namespace

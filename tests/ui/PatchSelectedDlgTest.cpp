@@ -6,7 +6,6 @@
 
 #include "PatchDlgFixture.h"
 #include "toolkit/TestDriver.h"
-#include "toolkit/WindowRegistry.h"
 #include "ui/MySelectedPatchListUI.h"
 #include "ui/PathSelectedDlg.h"
 
@@ -14,31 +13,7 @@ namespace {
 
 using toolkit::TestDriver;
 using uitest::PatchDlgFixture;
-
-template <class T>
-T* FindOpenWindow() {
-  for (toolkit::HWND hwnd : toolkit::WindowRegistry::All()) {
-    if (auto* w = dynamic_cast<T*>(toolkit::WindowRegistry::Lookup(hwnd))) return w;
-  }
-  return nullptr;
-}
-
-// Runs `step` inside the modal loop that the next click opens, once `ready` holds (bounded
-// retries); closes whatever window of kind T is open when `ready` never comes.
-template <class T>
-void WhenOpen(std::function<bool(T&)> ready, std::function<void(T&)> step, int tries = 400) {
-  toolkit::PostTask([ready, step, tries] {
-    T* w = FindOpenWindow<T>();
-    if (w != nullptr && ready(*w)) {
-      step(*w);
-    } else if (tries > 0) {
-      WhenOpen<T>(ready, step, tries - 1);
-    } else if (w != nullptr) {
-      ADD_FAILURE() << "the dialog never got ready";
-      w->Close(0);
-    }
-  });
-}
+using uitest::WhenOpen;
 
 struct ShownRow {
   std::wstring kbid, name, description, date;

@@ -12,6 +12,7 @@ orv_add_test(NAME ui_patchdlg_tests LABEL ui
 orv_add_test(NAME ui_leaksetting_tests LABEL ui
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/UiTestSupport.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/WorkDlgHarness.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/PatchDlgFixture.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/LeakSettingDlgTest.cpp
   LIBS orv_ui
   ENV SDL_VIDEODRIVER=offscreen ORV_SCREENSHOT_DIR=${CMAKE_CURRENT_BINARY_DIR}/screenshots)
