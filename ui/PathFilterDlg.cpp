@@ -100,10 +100,14 @@ void PatchFilterDlg::FillListThreadProc() {
   }
 }
 
+// Changes the header only when its look differs, since the recount runs on every message.
 void PatchFilterDlg::SetHeader(bool checked, bool partialImage) {
   if (header_ == nullptr) return;
-  header_->SetAttribute(L"selectedimage", partialImage ? kPartialImage : kFullImage);
-  header_->SetCheck(checked, false);
+  if (partialImage != headerPartialImage_) {
+    header_->SetAttribute(L"selectedimage", partialImage ? kPartialImage : kFullImage);
+    headerPartialImage_ = partialImage;
+  }
+  if (header_->GetCheck() != checked) header_->SetCheck(checked, false);
 }
 
 void PatchFilterDlg::Recount() {

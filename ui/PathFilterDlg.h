@@ -42,6 +42,7 @@ class PatchFilterDlg : public DialogBase {
   const std::vector<MyPatchFilterListUI*>& Rows() const { return rows_; }
   bool IsFilled() const { return filled_; }
   bool IsPartial() const { return partial_; }
+  bool HeaderShowsPartial() const { return headerPartialImage_; }
 
   // Rows added per batch of the fill.
   static constexpr size_t kFillBatch = 64;
@@ -71,6 +72,7 @@ class PatchFilterDlg : public DialogBase {
   bool partial_ = false;
   bool stop_ = false;
   bool filled_ = false;
+  bool headerPartialImage_ = false;  // the header shows the partial image
   size_t fillNext_ = 0;
 };
 

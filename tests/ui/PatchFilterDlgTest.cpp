@@ -40,6 +40,7 @@ TEST_F(PatchDlgFixture, FillShowsThePatchListInOrder) {
   EXPECT_EQ(Raw(dlg, L"LabelMid"), L"2");
   // Some but not all checked: the header shows the partial state, checked.
   EXPECT_TRUE(dlg.IsPartial());
+  EXPECT_TRUE(dlg.HeaderShowsPartial());
   EXPECT_TRUE(HeaderChecked(dlg));
 
   // A header click checks every row; a second one unchecks them all.
@@ -48,6 +49,7 @@ TEST_F(PatchDlgFixture, FillShowsThePatchListInOrder) {
   EXPECT_TRUE(RowChecked(0) && RowChecked(1) && RowChecked(2));
   EXPECT_TRUE(HeaderChecked(dlg));
   EXPECT_FALSE(dlg.IsPartial());
+  EXPECT_FALSE(dlg.HeaderShowsPartial());
   EXPECT_EQ(Raw(dlg, L"LabelMid"), L"3");
   ASSERT_TRUE(TestDriver::Click(dlg, L"PatchDataTypeCheck"));
   TestDriver::RunUntilIdle(300);
