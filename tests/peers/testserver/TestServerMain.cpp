@@ -44,7 +44,9 @@ int main(int argc, char** argv) {
   for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
        !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
     if (it->is_regular_file() && !it->is_symlink()) {
-      server.SetFile("/" + std::filesystem::relative(it->path(), root).generic_string(), Slurp(it->path()));
+      std::string urlPath(1, '/');
+      urlPath += std::filesystem::relative(it->path(), root).generic_string();
+      server.SetFile(urlPath, Slurp(it->path()));
     }
   }
   if (!server.Start()) {
