@@ -10,6 +10,7 @@
 #include "foundation/ConfigStore.h"
 #include "foundation/Logger.h"
 #include "platform/Text.h"
+#include "ui/LeakSettingDlg.h"
 #include "ui/MsgDlg.h"
 #include "ui/SettingDlgTexts.h"
 #include "ui/TestproxyDlg.h"
@@ -227,8 +228,7 @@ void SettingDlg::OnClick(toolkit::TNotifyUI& msg) {
   } else if (name == L"TestProxyButton") {
     OpenTestProxy();
   } else if (name == L"LeakSettingButton") {
-    // The patch filter settings dialog is not part of this build yet.
-    Logger::Write(LogLevel::Trace, L"patch filter settings requested; not available in this build");
+    RunModal(std::make_unique<LeakSettingDlg>(), GetHWND(), kExStyleAppDialog, this);
   } else if (name == L"SearchButton") {
     StartAssetQuery();
   }

@@ -4,6 +4,7 @@
 
 #include "foundation/Logger.h"
 #include "ui/FormatByteSize.h"
+#include "ui/PathFilterDlg.h"
 
 namespace ui {
 namespace {
@@ -80,8 +81,10 @@ void WorkDlg::OnClick(toolkit::TNotifyUI& msg) {
       HideRetry();
     }
   } else if (name == L"WaitDownloadButton") {
-    // The patch selection dialog is not part of this build yet.
-    Logger::Write(LogLevel::Trace, L"patch selection requested; not available in this build");
+    // The button exists once the check has read the patch lists and is hidden while files move,
+    // so the engine leaves its patch data alone while the dialog is open. The dialog writes the
+    // choice into the engine and this dialog's patch row on Confirm.
+    RunModal(std::make_unique<PatchFilterDlg>(engine_.get(), &rows_), GetHWND(), kExStyleAppDialog, this);
   }
   toolkit::WindowImplBase::OnClick(msg);
 }

@@ -3,7 +3,6 @@
 // two standard cases, each in a fresh process so each peak is its own:
 //   1 GiB of 1 MiB messages, and 200 MiB of 1 KiB messages. Goal: peak under 256 MiB in both.
 //   bench_experience_pull [--count N --size BYTES]
-#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -25,6 +24,7 @@
 #include "platform/Process.h"
 #include "platform/Text.h"
 #include "tests/peers/testserver/TestCa.h"
+#include "tests/support/Subprocess.h"
 
 namespace {
 
@@ -37,41 +37,6 @@ struct Sink : ILogicCallBack {
   }
 };
 
-// Starts the emulator; returns its pid and port (0 on failure).
-pid_t StartCenter(const std::string& cert, const std::string& key, const std::string& data, int& port) {
-  int out[2];
-  if (pipe(out) != 0) return -1;
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
-    execl(ORV_CENTER_EMULATOR, ORV_CENTER_EMULATOR, "--cert", cert.c_str(), "--key", key.c_str(), "--data",
-          data.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(out[1]);
-  std::string text;
-  char buf[64];
-  pollfd pfd{out[0], POLLIN, 0};
-  for (int i = 0; i < 100 && text.find('\n') == std::string::npos; ++i) {  // up to 10 s
-    if (poll(&pfd, 1, 100) > 0) {
-      ssize_t n = read(out[0], buf, sizeof(buf));
-      if (n <= 0) break;
-      text.append(buf, static_cast<size_t>(n));
-    }
-  }
-  close(out[0]);
-  port = std::sscanf(text.c_str(), "port %d", &port) == 1 ? port : 0;
-  return pid;
-}
-
-void StopCenter(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  int status = 0;
-  waitpid(pid, &status, 0);
-}
-
 int RunCase(long long count, long long size) {
   char pattern[] = "/tmp/orv_bench_XXXXXX";
   if (mkdtemp(pattern) == nullptr) return 1;
@@ -83,7 +48,9 @@ int RunCase(long long count, long long size) {
   std::ofstream(data) << "{\"partitions\":[{\"partition\":0,\"generate\":{\"count\":" << count / 2 << ",\"size\":" << size
                       << "}},{\"partition\":1,\"generate\":{\"count\":" << count - count / 2 << ",\"size\":" << size << "}}]}";
   int port = 0;
-  const pid_t pid = StartCenter(ca->serverCert, ca->serverKey, data.string(), port);
+  const pid_t pid = testsupport::StartPeerProgram(
+      {ORV_CENTER_EMULATOR, "--cert", ca->serverCert, "--key", ca->serverKey, "--data", data.string()},
+      (dir / "center.out").string(), &port);
   int rc = 1;
   if (port > 0) {
     Logger::SetMaxLevel(0);
@@ -116,7 +83,7 @@ int RunCase(long long count, long long size) {
   } else {
     std::fprintf(stderr, "emulated center did not start\n");
   }
-  StopCenter(pid);
+  testsupport::StopProgram(pid);
   std::error_code ec;
   fs::remove_all(dir, ec);
   return rc;

@@ -7,10 +7,9 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <regex>
-#include <thread>
 
 #include "tests/peers/testserver/TestCa.h"
+#include "tests/support/Subprocess.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/ProgramRunner.h"
 
@@ -41,22 +40,6 @@ fs::path ScreenshotDir() {
   return dir;
 }
 
-// Reads "port N" from the emulator's output.
-int WaitForCenterPort(const fs::path& output, int ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  std::regex re("^port ([0-9]+)$");
-  while (std::chrono::steady_clock::now() < end) {
-    std::ifstream in(output);
-    std::string line;
-    std::smatch m;
-    while (std::getline(in, line)) {
-      if (std::regex_match(line, m, re)) return std::atoi(m[1].str().c_str());
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return 0;
-}
-
 std::vector<std::string> Lines(const fs::path& path) {
   std::vector<std::string> lines;
   std::ifstream in(path);
@@ -73,7 +56,7 @@ TEST(SyncEndToEnd, FirstStepSynchronizesRowsAndExperienceData) {
   ASSERT_TRUE(center.Start(ORV_CENTER_PATH,
                            {"--cert", ca->serverCert, "--key", ca->serverKey, "--data", (dir / "center.json").string()},
                            {}, dir / "center.out"));
-  const int port = WaitForCenterPort(dir / "center.out", 20000);
+  const int port = testsupport::ReadPortLine((dir / "center.out").string(), 20000);
   ASSERT_GT(port, 0) << testsupport::ReadFile(dir / "center.out");
 
   const fs::path exe = uitest::CopyProgram(dir / "tool");

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <httplib.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/Subprocess.h"
 #include "tests/support/TempDir.h"
 #include "tests/peers/testserver/TestCa.h"
 
@@ -24,25 +24,12 @@ TEST(CenterEmulatorProgram, ServesItsDataFileAndStopsOnSigterm) {
   std::ofstream(data) << ("{\"platform_version\":\"7.7\",\"orgs\":[{\"id\":\"o1\",\"assets\":[{\"oid\":\"o1\",\"id\":\"a1\"}]}],"
                       "\"partitions\":[{\"partition\":2,\"first_offset\":10,\"messages\":[\"{\\\"k\\\":1}\"]}],"
                       "\"faults\":[{\"endpoint\":\"PlanFlag\",\"status\":503,\"body\":\"busy\",\"times\":1}]}");
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    execl(ORV_CENTER_EMULATOR, ORV_CENTER_EMULATOR, "--cert", ca->serverCert.c_str(), "--key", ca->serverKey.c_str(),
-          "--data", data.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(out[1]);
-  std::string line;
-  pollfd pfd{out[0], POLLIN, 0};
-  char c = 0;
-  for (int i = 0; i < 200 && line.find('\n') == std::string::npos; ++i) {
-    if (poll(&pfd, 1, 50) > 0 && read(out[0], &c, 1) == 1) line += c;
-  }
-  close(out[0]);
   int port = 0;
-  ASSERT_EQ(std::sscanf(line.c_str(), "port %d", &port), 1) << line;
+  const pid_t pid = testsupport::StartPeerProgram(
+      {ORV_CENTER_EMULATOR, "--cert", ca->serverCert, "--key", ca->serverKey, "--data", data.string()},
+      (dir / "center.out").string(), &port);
+  ASSERT_GT(pid, 0);
+  ASSERT_GT(port, 0) << testsupport::ReadFile(dir / "center.out");
 
   httplib::SSLClient client("127.0.0.1", port);
   client.set_ca_cert_path(ca->caCert.c_str());

@@ -2,7 +2,6 @@
 // from its descriptions folder, refuses an unsigned one, and stops on SIGTERM sent to its id.
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 
 #include "engine/PlatformSigner.h"
 #include "tests/peers/testserver/TestCa.h"
+#include "tests/support/Subprocess.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -24,27 +24,13 @@ TEST(PlatformEmulatorProgram, ServesDescriptionsAndStopsOnSigterm) {
   std::filesystem::create_directories(dir / "desc");
   const std::string description = R"({"packet_data":{"download_info":[]}})";
   std::ofstream(dir / "desc/norwen_win_client.json") << description;
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    const std::string folder = (dir / "desc").string();
-    execl(ORV_PLATFORM_EMULATOR, ORV_PLATFORM_EMULATOR, "--cert", ca->serverCert.c_str(), "--key",
-          ca->serverKey.c_str(), "--app-id", "42", "--sign-key", "k", "--descriptions", folder.c_str(),
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(out[1]);
-  std::string line;
-  pollfd pfd{out[0], POLLIN, 0};
-  char c = 0;
-  for (int i = 0; i < 200 && line.find('\n') == std::string::npos; ++i) {
-    if (poll(&pfd, 1, 50) > 0 && read(out[0], &c, 1) == 1) line += c;
-  }
-  close(out[0]);
   int port = 0;
-  EXPECT_EQ(std::sscanf(line.c_str(), "port %d", &port), 1) << line;
+  const pid_t pid = testsupport::StartPeerProgram(
+      {ORV_PLATFORM_EMULATOR, "--cert", ca->serverCert, "--key", ca->serverKey, "--app-id", "42", "--sign-key",
+       "k", "--descriptions", (dir / "desc").string()},
+      (dir / "platform.out").string(), &port);
+  ASSERT_GT(pid, 0);
+  EXPECT_GT(port, 0) << testsupport::ReadFile(dir / "platform.out");
 
   httplib::SSLClient client("127.0.0.1", port);
   client.set_ca_cert_path(ca->caCert.c_str());

@@ -11,6 +11,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
 #include <thread>
 
 extern char** environ;
@@ -42,6 +45,26 @@ int RunProgram(const std::vector<std::string>& argv, const std::string& outputPa
     if (errno != EINTR) return -1;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int ReadPortLine(const std::string& outputPath, int timeoutMs) {
+  for (int waited = 0; waited <= timeoutMs; waited += 20) {
+    std::ifstream in(outputPath);
+    for (std::string line; std::getline(in, line);) {
+      int port = 0;
+      if (std::sscanf(line.c_str(), "port %d", &port) == 1 && port > 0) return port;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return 0;
+}
+
+pid_t StartPeerProgram(const std::vector<std::string>& argv, const std::string& outputPath, int* port,
+                       int timeoutMs) {
+  *port = 0;
+  const pid_t pid = StartProgram(argv, outputPath);
+  if (pid > 0) *port = ReadPortLine(outputPath, timeoutMs);
+  return pid;
 }
 
 void StopProgram(pid_t pid) {

@@ -16,6 +16,15 @@ int RunProgram(const std::vector<std::string>& argv, const std::string& outputPa
 // Starts the program in the background; its process id, or -1.
 pid_t StartProgram(const std::vector<std::string>& argv, const std::string& outputPath = "");
 
+// Reads "port N" from the first lines a peer program wrote to outputPath, waiting up to
+// timeoutMs for it; 0 when none came.
+int ReadPortLine(const std::string& outputPath, int timeoutMs = 10000);
+
+// Starts a peer program (our emulators print "port N" once they listen) with its output in
+// outputPath and waits for its port; the process id, or -1. *port is 0 when no port line came.
+pid_t StartPeerProgram(const std::vector<std::string>& argv, const std::string& outputPath, int* port,
+                       int timeoutMs = 10000);
+
 // Sends SIGTERM to that process id, then SIGKILL after up to 2 s; reaps it.
 void StopProgram(pid_t pid);
 
