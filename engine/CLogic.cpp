@@ -103,10 +103,6 @@ void CLogic::TaskThread(CLogic* engine, int taskType) {
 
 void CLogic::RunStubTask(int lastEvent) { SendEvent(lastEvent, 0); }
 
-void CLogic::PrepareUpdateData() {
-  TaskFrame frame(*this, TaskType::PrepareUpdateData);
-  RunStubTask(LogicEvent::PrepareFinished);
-}
 
 void CLogic::UpdateData() {
   TaskFrame frame(*this, TaskType::UpdateData);

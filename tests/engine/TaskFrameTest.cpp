@@ -34,12 +34,12 @@ TEST_F(TaskFrameTest, TaskTypeOutsideRangeRunsNothing) {
   CLogic::TaskThread(nullptr, TaskType::CheckUpdate);  // a null engine returns at once
 }
 
-// Each task runs the frame and sends its last event (task 2 without an asset: "not synchronized")
+// Each task runs the frame and sends its last event (task 2 without an asset: "not synchronized";
+// task 4, which always reports its patch item first, is covered by its own tests)
 // with parameter 0, with the busy flag still set during that event and cleared right after it.
 TEST_F(TaskFrameTest, LastEventWhileBusyThenIdle) {
   const std::pair<int, int> cases[] = {{TaskType::CheckUpdate, LogicEvent::CheckNotSynced},
                                        {TaskType::DownloadData, LogicEvent::TransferFinished},
-                                       {TaskType::PrepareUpdateData, LogicEvent::PrepareFinished},
                                        {TaskType::UpdateData, LogicEvent::UpdateFinished}};
   for (auto [task, last] : cases) {
     EventRecorder rec;
