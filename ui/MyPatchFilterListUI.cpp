@@ -1,6 +1,8 @@
 // Patch selection row; see MyPatchFilterListUI.h.
 #include "ui/MyPatchFilterListUI.h"
 
+#include "ui/PatchRowCells.h"
+
 namespace ui {
 namespace {
 
@@ -24,21 +26,6 @@ void SetCell(toolkit::CControlUI* cell, const std::wstring& text) {
   cell->SetToolTip(text);
 }
 
-toolkit::CLabelUI* AddLabel(toolkit::CHorizontalLayoutUI* cells, const wchar_t* attributes,
-                            const std::wstring& text) {
-  auto* label = new toolkit::CLabelUI();
-  label->ApplyAttributeList(attributes);
-  SetCell(label, text);
-  cells->Add(label);
-  return label;
-}
-
-void AddSeparator(toolkit::CHorizontalLayoutUI* cells) {
-  auto* separator = new toolkit::CControlUI();
-  separator->ApplyAttributeList(L"width=\"1\"");
-  cells->Add(separator);
-}
-
 }  // namespace
 
 const wchar_t* PatchRowAttributes(size_t n) { return n % 2 == 0 ? kGreyRow : kWhiteRow; }
@@ -55,12 +42,12 @@ MyPatchFilterListUI::MyPatchFilterListUI(const std::wstring& kbid, const std::ws
   SetCell(checkBox_, kbid);
   checkBox_->SetCheck(checked_, false);
   cells_->Add(checkBox_);
-  AddSeparator(cells_);
-  nameLabel_ = AddLabel(cells_, kTextCell, name);
-  AddSeparator(cells_);
-  descriptionLabel_ = AddLabel(cells_, kTextCell, description);
-  AddSeparator(cells_);
-  dateLabel_ = AddLabel(cells_, kDateCell, date);
+  AddPatchSeparator(cells_);
+  nameLabel_ = AddPatchCell(cells_, kTextCell, name);
+  AddPatchSeparator(cells_);
+  descriptionLabel_ = AddPatchCell(cells_, kTextCell, description);
+  AddPatchSeparator(cells_);
+  dateLabel_ = AddPatchCell(cells_, kDateCell, date);
   Add(cells_);
 }
 

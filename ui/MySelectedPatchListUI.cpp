@@ -1,6 +1,8 @@
 // Selected-patches row; see MySelectedPatchListUI.h.
 #include "ui/MySelectedPatchListUI.h"
 
+#include "ui/PatchRowCells.h"
+
 namespace ui {
 namespace {
 
@@ -11,35 +13,19 @@ constexpr const wchar_t* kTextCell =
 constexpr const wchar_t* kDateCell =
     L"font=\"3\" endellipsis=\"true\" textcolor=\"#FF000000\" align=\"center\"";
 
-toolkit::CLabelUI* AddLabel(toolkit::CHorizontalLayoutUI* cells, const wchar_t* attributes,
-                            const std::wstring& text) {
-  auto* label = new toolkit::CLabelUI();
-  label->ApplyAttributeList(attributes);
-  label->SetText(text);
-  label->SetToolTip(text);
-  cells->Add(label);
-  return label;
-}
-
-void AddSeparator(toolkit::CHorizontalLayoutUI* cells) {
-  auto* separator = new toolkit::CControlUI();
-  separator->ApplyAttributeList(L"width=\"1\"");
-  cells->Add(separator);
-}
-
 }  // namespace
 
 MySelectedPatchListUI::MySelectedPatchListUI(const std::wstring& kbid, const std::wstring& name,
                                              const std::wstring& description, const std::wstring& date) {
   cells_ = new toolkit::CHorizontalLayoutUI();
-  kbidLabel_ = AddLabel(cells_, kKbidCell, kbid);
+  kbidLabel_ = AddPatchCell(cells_, kKbidCell, kbid);
   kbidLabel_->SetFont(3);
-  AddSeparator(cells_);
-  nameLabel_ = AddLabel(cells_, kTextCell, name);
-  AddSeparator(cells_);
-  descriptionLabel_ = AddLabel(cells_, kTextCell, description);
-  AddSeparator(cells_);
-  dateLabel_ = AddLabel(cells_, kDateCell, date);
+  AddPatchSeparator(cells_);
+  nameLabel_ = AddPatchCell(cells_, kTextCell, name);
+  AddPatchSeparator(cells_);
+  descriptionLabel_ = AddPatchCell(cells_, kTextCell, description);
+  AddPatchSeparator(cells_);
+  dateLabel_ = AddPatchCell(cells_, kDateCell, date);
   Add(cells_);
 }
 
