@@ -83,6 +83,10 @@ std::optional<CenterFault> CenterState::TakeFault(CenterEndpoint endpoint) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = faults_.find(endpoint);
   if (it == faults_.end()) return std::nullopt;
+  if (it->second.after > 0) {
+    --it->second.after;
+    return std::nullopt;
+  }
   CenterFault fault = it->second;
   if (it->second.times > 0 && --it->second.times == 0) faults_.erase(it);
   return fault;

@@ -39,6 +39,7 @@ struct CenterFault {
   int times = -1;
   bool cut = false;   // send half of the body, then close the connection
   int delayMs = 0;    // wait this long before answering (a stall)
+  int after = 0;      // requests answered normally before the fault applies
 };
 
 // How the data source misbehaves.

@@ -1,0 +1,91 @@
+// Return of consumption marks to the management center's mark endpoint.
+#include "engine/MarkReturn.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "engine/AssetSettings.h"
+#include "engine/CenterApi.h"
+#include "engine/CenterHttp.h"
+#include "engine/ExperienceMarks.h"
+#include "foundation/Logger.h"
+#include "foundation/PathUtil.h"
+#include "platform/Text.h"
+
+namespace engine {
+namespace {
+
+// Posts one mark per partition in ascending order; false at the first one not accepted.
+bool PostMarks(const PartitionMap& uploadMarks) {
+  const std::string url = center::ConsumeMarkUrl(asset::CenterAddress());
+  const std::string topic = asset::Topic();
+  const std::string group = asset::ConsumerGroup();
+  for (const auto& [partition, offset] : uploadMarks) {
+    std::string reply;
+    if (!center::Post(url, &reply, false, center::ConsumeMarkBody(topic, group, partition, offset))) {
+      Logger::Write(LogLevel::Error, L"Updata server mark failed.");
+      return false;
+    }
+  }
+  return true;
+}
+
+// Every uploaded partition must have been stored by the pull up to the same offset.
+bool AllDelivered(const PartitionMap& uploadMarks, const PartitionMap& downloadMarks) {
+  for (const auto& [partition, offset] : uploadMarks) {
+    const auto found = downloadMarks.find(partition);
+    if (found == downloadMarks.end() || found->second != offset) return false;
+  }
+  return true;
+}
+
+// Deletes the listed data files that still exist; one that cannot be deleted stays (logged).
+void DeleteExperienceFiles(const std::wstring& assetName) {
+  std::vector<std::wstring> files;
+  ListFilesRecursive(asset::ExperienceFolder(assetName), files);
+  for (const std::wstring& file : files) {
+    const std::filesystem::path path(platform::WideToUtf8(file));
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) continue;
+    if (!std::filesystem::remove(path, ec) && ec)
+      Logger::WriteA(LogLevel::Error, "delete file[%s] failed: %s", path.string(), ec.message());
+  }
+}
+
+}  // namespace
+
+bool ReturnMarksToConsole() {
+  Logger::Write(LogLevel::Trace, L"开始将标记传回控制台");
+  const std::optional<std::wstring> assetName = asset::AssetName();
+  if (!assetName) return false;  // no safe section or folder name (already logged)
+  if (asset::MarkPartitions(true, *assetName).find_first_not_of(L" \t") == std::wstring::npos) return false;
+
+  PartitionMap uploadMarks;
+  ReadExperienceMarks(uploadMarks, true, *assetName);
+  // Lists that hold no readable pair must not pass the delivery test by being empty: that
+  // would clear the marks and delete the data without a single mark returned.
+  if (uploadMarks.empty()) {
+    Logger::Write(LogLevel::Error, L"upload marks of [%s] hold no partition, nothing returned", *assetName);
+    return false;
+  }
+  if (!PostMarks(uploadMarks)) return false;
+
+  PartitionMap downloadMarks;
+  ReadExperienceMarks(downloadMarks, false, *assetName);
+  if (!AllDelivered(uploadMarks, downloadMarks)) {
+    Logger::Write(LogLevel::Error,
+                  L"All experience improved data partition  have not uploaded, so do not delete jsonfiles and local mark");
+    return true;
+  }
+  Logger::Write(LogLevel::Trace,
+                L"All experience improved data partition  have uploaded, so delete jsonfiles and local mark");
+  ClearExperienceMarks(true, *assetName);
+  ClearExperienceMarks(false, *assetName);
+  DeleteExperienceFiles(*assetName);
+  return true;
+}
+
+}  // namespace engine
