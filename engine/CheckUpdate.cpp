@@ -139,6 +139,6 @@ void CLogic::DownloadPatchLibrary(const std::wstring& assetFolder, const std::ws
     if (file.urlDir != "patchlibsrv" || !EndsWithZip(file.localPath)) continue;
     if (!EnsureDirectory(file.localPath, true)) continue;
     if (!HttpClient::Instance().DownloadFile(file.url.c_str(), file.localPath.c_str(), nullptr, nullptr)) continue;
-    UnzipPackage(file.localPath.c_str(), patchFolder.c_str());
+    UnzipPackage(file.localPath.c_str(), patchFolder.c_str(), this);
   }
 }
