@@ -13,6 +13,7 @@
 #include "engine/PacketList.h"
 #include "engine/PatchList.h"
 #include "engine/TaskFrame.h"
+#include "foundation/ByteCount.h"
 #include "foundation/ConfigStore.h"
 #include "foundation/Logger.h"
 #include "foundation/PathUtil.h"
@@ -106,7 +107,7 @@ void KeepEachPatchFileOnce(DataItem& item) {
                           [](const DownloadRecord& a, const DownloadRecord& b) { return a.fileName == b.fileName; });
   item.files.erase(last, item.files.end());
   item.totalBytes = 0;
-  for (const DownloadRecord& file : item.files) item.totalBytes += static_cast<int64_t>(file.fileSize);
+  for (const DownloadRecord& file : item.files) item.totalBytes = AddBytes(item.totalBytes, file.fileSize);
 }
 
 }  // namespace
