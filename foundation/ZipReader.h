@@ -43,7 +43,8 @@ using HZIP = ZipHandle*;
 
 // Opens the archive; null when the file cannot be opened or is not a zip.
 HZIP OpenZip(const wchar_t* path);
-// Index -1: the number of entries in ze->index, other fields cleared.
+// Index -1: the number of entries in ze->index, other fields cleared. The entry read is left
+// open, so an UnzipItem of the same index that follows reads none of its headers again.
 uint32_t GetZipItem(HZIP hz, int32_t index, ZIPENTRY* ze);
 // Writes entry index to target (a folder entry creates the folder). A relative target is resolved
 // against the current folder at OpenZip time. Nothing partly written is left behind on failure.
