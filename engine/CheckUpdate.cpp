@@ -105,8 +105,10 @@ bool CLogic::CheckProductItem(DataItem& item, const std::wstring& assetName, con
   const std::wstring base = ConfigStore::Instance().GetVersionValue(assetName, item.key);
   if (!ExportPacketData(item.key.c_str(), base.c_str(), description->c_str(), platformVersion)) return false;
   if (!ParsePacketList(description->c_str(), &item, false, this)) return false;
+  // A packet with files shows the version it leads to; with nothing to download the product
+  // stays at its installed base version.
   item.state = item.files.empty() ? DataItemState::NotNeeded : DataItemState::Pending;
-  if (!base.empty()) item.version = base;
+  if (item.files.empty() && !base.empty()) item.version = base;
   return true;
 }
 
@@ -137,6 +139,6 @@ void CLogic::DownloadPatchLibrary(const std::wstring& assetFolder, const std::ws
     if (file.urlDir != "patchlibsrv" || !EndsWithZip(file.localPath)) continue;
     if (!EnsureDirectory(file.localPath, true)) continue;
     if (!HttpClient::Instance().DownloadFile(file.url.c_str(), file.localPath.c_str(), nullptr, nullptr)) continue;
-    UnzipPackage(file.localPath.c_str(), patchFolder.c_str());
+    UnzipPackage(file.localPath.c_str(), patchFolder.c_str(), this);
   }
 }

@@ -6,6 +6,7 @@
 
 #include "engine/CLogic.h"
 #include "engine/TaskFrame.h"
+#include "foundation/ByteCount.h"
 #include "foundation/DownloadAndVerify.h"
 #include "foundation/Logger.h"
 #include "foundation/PathCheck.h"
@@ -52,7 +53,7 @@ bool CLogic::DownloadItemFiles(size_t index, bool& resultFlag) {
   for (const DownloadRecord& record : items[index].files) {
     if (record.selected != 1) continue;
     chosen.push_back(record);
-    context.total += static_cast<int64_t>(record.fileSize);
+    context.total = AddBytes(context.total, record.fileSize);
   }
   context.cancel = this;
   context.progress = this;

@@ -34,8 +34,7 @@ struct ShapeHandler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ShapeHandl
     if (depth == 0) rootObject = true;
     Value();
     keyIsTarget = false;
-    ++depth;
-    return true;
+    return ++depth <= json::kMaxDepth;  // deeper is not JSON to us (see json::Parse)
   }
   bool EndObject(rapidjson::SizeType) {
     --depth;
@@ -48,8 +47,7 @@ struct ShapeHandler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ShapeHandl
       inTarget = true;
     }
     keyIsTarget = false;
-    ++depth;
-    return true;
+    return ++depth <= json::kMaxDepth;
   }
   bool EndArray(rapidjson::SizeType) {
     --depth;
@@ -82,7 +80,7 @@ ExperienceFileShape ScanExperienceFile(const std::wstring& path) {
   rapidjson::FileReadStream stream(f.get(), buffer, sizeof(buffer));
   ShapeHandler handler;
   rapidjson::Reader reader;
-  const bool parsed = !reader.Parse(stream, handler).IsError();
+  const bool parsed = !reader.Parse<json::kParseFlags>(stream, handler).IsError();
   shape.valid = parsed && handler.rootObject && handler.found;
   if (!shape.valid) return shape;
   shape.entries = handler.entries;

@@ -1,10 +1,40 @@
 // Checked JSON access.
 #include "engine/Json.h"
 
+#include <algorithm>
+
 namespace json {
 
+int NestingDepth(std::string_view text) {
+  int depth = 0;
+  int deepest = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;  // the escaped character cannot end the string
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+      if (deepest > kMaxDepth) return deepest;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
 bool Parse(std::string_view text, rapidjson::Document& doc) {
-  doc.Parse(text.data(), text.size());
+  if (NestingDepth(text) > kMaxDepth) {
+    doc.SetNull();
+    return false;
+  }
+  doc.Parse<kParseFlags>(text.data(), text.size());
   return !doc.HasParseError();
 }
 

@@ -13,8 +13,18 @@
 
 namespace json {
 
-// Parses the whole text (nothing but white space after the root); false when it is not JSON.
+// Arrays and objects nested deeper than this make a text that is not accepted as JSON: no reply or
+// file of ours comes near it, and every later walk over a value (writing, copying) recurses.
+constexpr int kMaxDepth = 512;
+// The flags of every parse: iterative, so the parser's own depth never grows the stack.
+constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag;
+
+// Parses the whole text (nothing but white space after the root); false when it is not JSON or
+// nests deeper than kMaxDepth.
 bool Parse(std::string_view text, rapidjson::Document& doc);
+// The deepest nesting of arrays and objects in the text (strings skipped), counted up to
+// kMaxDepth + 1. Does not check that the text is JSON.
+int NestingDepth(std::string_view text);
 
 // Member `name` of `v`, or null when `v` is not an object or has no such member.
 const rapidjson::Value* Member(const rapidjson::Value& v, const char* name);

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "engine/Json.h"
+#include "foundation/ByteCount.h"
 #include "foundation/HttpClient.h"
 #include "foundation/Logger.h"
 #include "foundation/PathCheck.h"
@@ -33,13 +34,23 @@ std::string GetUrlParentPart(const std::string& text, const std::string& fileNam
 
 namespace {
 
-// Leading decimal digits (an optional sign first) as a signed 64-bit number; none, a negative
-// value or an overflow give 0.
+// Leading decimal digits (an optional sign first) as a size: none or a negative value give 0
+// (unknown, asked for later); digits beyond what a signed 64-bit number holds give the largest
+// value, which IsRealFileSize refuses.
 uint64_t ParseSize(const std::string& text) {
   int64_t value = 0;
   const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec == std::errc::result_out_of_range && !text.empty() && text[0] != '-') return UINT64_MAX;
   if (result.ec != std::errc() || value < 0) return 0;
   return static_cast<uint64_t>(value);
+}
+
+// False (logged) when the server's size cannot be a real file's.
+bool CheckServerSize(const std::wstring& path, const DownloadRecord& r) {
+  if (IsRealFileSize(r.fileSize)) return true;
+  Logger::Write(LogLevel::Error, L"file [%s]: url [%s] has a size that cannot be real; the description is refused",
+                path, platform::Utf8ToWide(r.url));
+  return false;
 }
 
 bool ReadWholeFile(const std::string& path, std::string& out) {
@@ -90,6 +101,7 @@ bool ReadFiles(const std::wstring& path, const rapidjson::Value& list, DataItem*
       return false;
     }
     r.localPath = *local;
+    if (!CheckServerSize(path, r)) return false;
     if (r.fileSize == 0) {
       if (sizesFromLocalFiles) {
         if (!LocalFileSize(r.localPath, r.fileSize)) return false;
@@ -97,9 +109,10 @@ bool ReadFiles(const std::wstring& path, const rapidjson::Value& list, DataItem*
         int64_t size = 0;
         HttpClient::Instance().GetRemoteFileSize(r.url.c_str(), &size);
         r.fileSize = size > 0 ? static_cast<uint64_t>(size) : 0;
+        if (!CheckServerSize(path, r)) return false;
       }
     }
-    item->totalBytes += static_cast<int64_t>(r.fileSize);
+    item->totalBytes = AddBytes(item->totalBytes, r.fileSize);
     item->files.push_back(std::move(r));
   }
   return true;

@@ -11,6 +11,7 @@
 
 #include "engine/Json.h"
 #include "engine/PacketList.h"
+#include "foundation/ByteCount.h"
 #include "foundation/ConfigStore.h"
 #include "foundation/Logger.h"
 #include "foundation/PathCheck.h"
@@ -76,10 +77,15 @@ bool PassesDateFilter(const rapidjson::Value& patch, const std::string& name, st
     Logger::WriteA(LogLevel::Error, "patch:%s no has publish_date node,or is not int64,will download", name);
     return true;
   }
+  // A date the calendar of the filter cannot hold (years 1 to 9999) makes the entry invalid.
   const std::time_t t = static_cast<std::time_t>(*seconds);
   std::tm local{};
-  if (localtime_r(&t, &local) == nullptr) return true;
-  date = FormatW(L"%4d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  const int64_t year = localtime_r(&t, &local) != nullptr ? int64_t{local.tm_year} + 1900 : 0;
+  if (year < 1 || year > 9999) {
+    Logger::WriteA(LogLevel::Error, "patch:%s publish_date %lld is not a date,the patch is left out", name, *seconds);
+    return false;
+  }
+  date = FormatW(L"%4d-%02d-%02d", year, local.tm_mon + 1, local.tm_mday);
   return ConfigStore::Instance().MatchLeakDate(date);
 }
 
@@ -103,6 +109,10 @@ void ReadDigests(const rapidjson::Value& digests, const std::string& kbid, const
     DownloadRecord r;
     const int64_t size = GetDigestSize(lowered);
     r.fileSize = size > 0 ? static_cast<uint64_t>(size) : 0;
+    if (!IsRealFileSize(r.fileSize)) {
+      Logger::WriteA(LogLevel::Error, "patch %s: digest entry has a size that cannot be real; left out", kbid);
+      continue;
+    }
     r.md5 = GetDigestMd5(lowered);
     r.fileHash = GetDigestHash(lowered);
     r.url = PickDigestUrl(entry, lowered);
@@ -194,7 +204,7 @@ bool CollectPatchLists(PatchKbidMap& patchKbids, PatchListVector& patchList, Pat
   }
   if (cancel != nullptr && cancel->IsCancel()) return false;
   for (DownloadRecord& r : records) {
-    patchItem->totalBytes += static_cast<int64_t>(r.fileSize);
+    patchItem->totalBytes = AddBytes(patchItem->totalBytes, r.fileSize);
     patchItem->files.push_back(std::move(r));
   }
   for (auto& [kbid, entry] : patchMap) patchList.emplace_back(kbid, entry);

@@ -7,12 +7,14 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "engine/AssetSettings.h"
 #include "engine/CLogic.h"
 #include "engine/PacketList.h"
 #include "engine/PatchList.h"
 #include "engine/TaskFrame.h"
+#include "foundation/ByteCount.h"
 #include "foundation/ConfigStore.h"
 #include "foundation/Logger.h"
 #include "foundation/PathUtil.h"
@@ -53,35 +55,47 @@ bool ReadProductItem(DataItem& item, const std::wstring& assetName, const std::w
   return true;
 }
 
-// Appends one item per packet description directly in the asset folder, reporting each; true
-// when at least one was read. Stops before the next entry once cancelled.
-bool AddProductItems(CLogic& engine, const std::wstring& assetName, const std::wstring& assetFolder) {
+// The packet description files directly in the asset folder, sorted by name; symbolic links are
+// never followed (a link is not a description). Nothing when the folder cannot be read.
+std::optional<std::vector<std::string>> DescriptionFiles(const std::wstring& assetFolder) {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::directory_iterator it(fs::path(platform::WideToUtf8(assetFolder)), ec);
   if (ec) {
     Logger::WriteA(LogLevel::Trace, "asset folder %s not readable: %s", platform::WideToUtf8(assetFolder), ec.message());
-    return false;
+    return std::nullopt;
   }
-  bool anyRead = false;
+  std::vector<std::string> names;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (engine.IsCancel()) break;
     std::error_code typeError;
-    if (!it->is_regular_file(typeError)) continue;
-    const std::wstring fileName = platform::Utf8ToWide(it->path().filename().string());
-    const std::optional<std::wstring> type = DataTypeOf(fileName);
-    if (!type) continue;
+    if (!fs::is_regular_file(it->symlink_status(typeError))) continue;
+    std::string name = it->path().filename().string();
+    if (DataTypeOf(platform::Utf8ToWide(name))) names.push_back(std::move(name));
+  }
+  if (ec) Logger::WriteA(LogLevel::Error, "asset folder %s: listing stopped: %s", platform::WideToUtf8(assetFolder), ec.message());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Appends one item per packet description directly in the asset folder, reporting each; true
+// when at least one was read. Stops before the next entry once cancelled.
+bool AddProductItems(CLogic& engine, const std::wstring& assetName, const std::wstring& assetFolder) {
+  const std::optional<std::vector<std::string>> names = DescriptionFiles(assetFolder);
+  if (!names) return false;
+  bool anyRead = false;
+  for (const std::string& name : *names) {
+    if (engine.IsCancel()) break;
+    const std::wstring fileName = platform::Utf8ToWide(name);
     DataItem item;
-    item.name = *type;
-    item.key = *type;
+    item.name = *DataTypeOf(fileName);
+    item.key = item.name;
     item.version = L"-";
     item.state = DataItemState::Unchecked;
     item.selected = true;
-    anyRead = ReadProductItem(item, assetName, platform::Utf8ToWide(it->path().string())) || anyRead;
+    anyRead = ReadProductItem(item, assetName, assetFolder + L"/" + fileName) || anyRead;
     engine.items.push_back(std::move(item));
     engine.SendEvent(LogicEvent::PrepareItemResult, engine.items.size() - 1);
   }
-  if (ec) Logger::WriteA(LogLevel::Error, "asset folder %s: listing stopped: %s", platform::WideToUtf8(assetFolder), ec.message());
   return anyRead;
 }
 
@@ -106,7 +120,7 @@ void KeepEachPatchFileOnce(DataItem& item) {
                           [](const DownloadRecord& a, const DownloadRecord& b) { return a.fileName == b.fileName; });
   item.files.erase(last, item.files.end());
   item.totalBytes = 0;
-  for (const DownloadRecord& file : item.files) item.totalBytes += static_cast<int64_t>(file.fileSize);
+  for (const DownloadRecord& file : item.files) item.totalBytes = AddBytes(item.totalBytes, file.fileSize);
 }
 
 }  // namespace

@@ -61,8 +61,10 @@ bool ReadProductPage(CLogic& engine, const ListingRequest& r, const rapidjson::V
   bool newId = false;
   for (const auto& entry : list.GetArray()) {
     auto id = json::StringMember(entry, "id");
-    if (id && seen.insert(*id).second) newId = true;
-    if (!id || !IsKnownDataType(*id)) continue;
+    // An id seen before in this run (a center repeating a page) adds nothing a second time.
+    if (!id || !seen.insert(*id).second) continue;
+    newId = true;
+    if (!IsKnownDataType(*id)) continue;
     if (engine.cancel.load()) break;
     auto version = RequestVersion(r, *id);
     if (!version) continue;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "foundation/Logger.h"
 #include "foundation/ZipEntryInfo.h"
 #include "foundation/ZipEntryName.h"
+#include "foundation/ZipFileIo.h"
 #include "platform/Text.h"
 
 struct ZipHandle {
@@ -21,16 +23,21 @@ struct ZipHandle {
   unzFile archive = nullptr;
   int32_t count = 0;
   int32_t position = -1;  // the entry minizip stands on, -1 before the first
+  bool walkBroken = false;  // the central directory could not be walked to an entry
   bool entryOpen = false;
+  bool entryRaw = false;  // the open entry gives its stored bytes, not its data
   ZIPENTRY last;          // the record read last
   int32_t lastIndex = -1;
+  uLong lastFlag = 0;     // its general-purpose flags
   std::wstring base;      // the current folder at open time, ending in "/"
   std::vector<char> buffer;
+  std::vector<char> name;  // holds the longest name an entry can have
 };
 
 namespace {
 
 constexpr size_t kCopyBufferSize = 65536;
+constexpr uint64_t kCentralHeaderBytes = 46;  // the fixed part of one central directory header
 
 void CloseEntry(ZipHandle* h) {
   if (h->entryOpen) unzCloseCurrentFile(h->archive);
@@ -49,42 +56,60 @@ bool GoTo(ZipHandle* h, int32_t index) {
   return true;
 }
 
-// Reads the local extra field (opening the entry raw checks its local header).
-uint32_t ReadLocalExtra(ZipHandle* h, std::string* extra) {
-  if (unzOpenCurrentFile2(h->archive, nullptr, nullptr, 1) != UNZ_OK) return ZR_CORRUPT;
+// Opens the current entry, which checks its local header: for its data when it can be (so an
+// extraction that follows reads the headers no second time), else raw (encrypted entries and
+// methods we cannot inflate, which fail when extracted), and reads its local extra field.
+uint32_t OpenAndReadLocalExtra(ZipHandle* h, uLong flag, std::string* extra) {
+  const bool encrypted = (flag & 1) != 0;
+  if (!encrypted && unzOpenCurrentFile(h->archive) == UNZ_OK) {
+    h->entryRaw = false;
+  } else if (unzOpenCurrentFile2(h->archive, nullptr, nullptr, 1) == UNZ_OK) {
+    h->entryRaw = true;
+  } else {
+    return ZR_CORRUPT;
+  }
   h->entryOpen = true;
-  int size = unzGetLocalExtrafield(h->archive, nullptr, 0);
+  const int size = unzGetLocalExtrafield(h->archive, nullptr, 0);
   if (size < 0) return ZR_READ;
   extra->assign(static_cast<size_t>(size), '\0');
   if (size > 0 && unzGetLocalExtrafield(h->archive, extra->data(), static_cast<unsigned>(size)) != size) {
     return ZR_READ;
   }
-  CloseEntry(h);
   return ZR_OK;
 }
 
 // Positions on the entry and fills its record (central information, name, attributes, times).
-uint32_t ReadEntry(ZipHandle* h, int32_t index, ZIPENTRY* ze, unz_file_info64* info) {
-  if (!GoTo(h, index)) return ZR_CORRUPT;
-  if (unzGetCurrentFileInfo64(h->archive, info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+// The entry is left open (see OpenAndReadLocalExtra); the caller closes it or reads it.
+uint32_t ReadEntry(ZipHandle* h, int32_t index, ZIPENTRY* ze) {
+  CloseEntry(h);
+  h->lastIndex = -1;
+  if (!GoTo(h, index)) {
+    h->position = -1;
+    h->walkBroken = true;
     return ZR_CORRUPT;
   }
-  std::string name(info->size_filename, '\0');
-  if (unzGetCurrentFileInfo64(h->archive, info, name.data(), static_cast<uLong>(name.size()),
-                              nullptr, 0, nullptr, 0) != UNZ_OK) {
+  if (h->name.empty()) h->name.resize(65536);  // a stored name's length is a 16-bit field
+  unz_file_info64 info{};
+  if (unzGetCurrentFileInfo64(h->archive, &info, h->name.data(), static_cast<uLong>(h->name.size()), nullptr, 0,
+                              nullptr, 0) != UNZ_OK) {
     return ZR_CORRUPT;
   }
+  const std::string name(h->name.data(), std::min<size_t>(info.size_filename, h->name.size()));
   std::string extra;
-  if (uint32_t rc = ReadLocalExtra(h, &extra); rc != ZR_OK) return rc;
+  if (uint32_t rc = OpenAndReadLocalExtra(h, info.flag, &extra); rc != ZR_OK) {
+    CloseEntry(h);
+    return rc;
+  }
   ze->index = index;
   ze->name = CleanZipEntryName(platform::Utf8ToWide(name));
-  ze->attr = ZipAttributes(static_cast<uint32_t>(info->external_fa), static_cast<uint32_t>(info->version));
-  ze->compressedSize = static_cast<int64_t>(info->compressed_size);
-  ze->uncompressedSize = static_cast<int64_t>(info->uncompressed_size);
-  ze->mtime = ze->atime = ze->ctime = DosDateTimeToFileTime(static_cast<uint32_t>(info->dosDate));
+  ze->attr = ZipAttributes(static_cast<uint32_t>(info.external_fa), static_cast<uint32_t>(info.version));
+  ze->compressedSize = static_cast<int64_t>(std::min<uint64_t>(info.compressed_size, INT64_MAX));
+  ze->uncompressedSize = static_cast<int64_t>(std::min<uint64_t>(info.uncompressed_size, INT64_MAX));
+  ze->mtime = ze->atime = ze->ctime = DosDateTimeToFileTime(static_cast<uint32_t>(info.dosDate));
   ApplyExtendedTimestamp(extra, &ze->mtime, &ze->atime, &ze->ctime);
   h->last = *ze;
   h->lastIndex = index;
+  h->lastFlag = info.flag;
   return ZR_OK;
 }
 
@@ -131,8 +156,12 @@ uint32_t CopyEntry(ZipHandle* h, int fd) {
 uint32_t WriteEntryFile(ZipHandle* h, const ZIPENTRY& ze, const std::wstring& fullPath) {
   const std::string target = Narrow(fullPath);
   const std::string temp = target + ".part";
-  ::unlink(temp.c_str());
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::open(temp.c_str(), kFlags, 0666);
+  if (fd < 0 && errno == EEXIST) {  // left by an earlier run: start afresh, never through a link
+    ::unlink(temp.c_str());
+    fd = ::open(temp.c_str(), kFlags, 0666);
+  }
   if (fd < 0) {
     Logger::Write(LogLevel::Error, L"create file [%s] failed: %s", fullPath, std::strerror(errno));
     return ZR_NOFILE;
@@ -159,10 +188,18 @@ uint32_t WriteEntryFile(ZipHandle* h, const ZIPENTRY& ze, const std::wstring& fu
 
 HZIP OpenZip(const wchar_t* path) {
   if (path == nullptr || *path == L'\0') return nullptr;
-  unzFile archive = unzOpen64(Narrow(path).c_str());
+  const std::string file = Narrow(path);
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return nullptr;
+  zlib_filefunc64_def functions{};
+  FillZipReadFunctions(&functions);
+  unzFile archive = unzOpen2_64(file.c_str(), &functions);
   if (archive == nullptr) return nullptr;
   unz_global_info64 global{};
-  if (unzGetGlobalInfo64(archive, &global) != UNZ_OK || global.number_entry > INT32_MAX) {
+  // Every entry has a central header of at least 46 bytes: an archive that claims more entries
+  // than its file can hold is damaged, and walking it would only fail entry after entry.
+  if (unzGetGlobalInfo64(archive, &global) != UNZ_OK || global.number_entry > INT32_MAX ||
+      global.number_entry > static_cast<uint64_t>(st.st_size) / kCentralHeaderBytes) {
     unzClose(archive);
     return nullptr;
   }
@@ -176,34 +213,42 @@ HZIP OpenZip(const wchar_t* path) {
   return h;
 }
 
+bool ZipWalkBroken(HZIP hz) { return hz != nullptr && hz->walkBroken; }
+
 uint32_t GetZipItem(HZIP hz, int32_t index, ZIPENTRY* ze) {
   if (hz == nullptr || ze == nullptr || hz->mode != 1) return ZR_ZMODE;
   if (index < -1 || index >= hz->count) return ZR_ARGS;
-  CloseEntry(hz);
   if (index != -1 && index == hz->lastIndex) {
+    // The kept record; its entry stays open when it was left open for an extraction to follow.
     *ze = hz->last;
     return ZR_OK;
   }
+  CloseEntry(hz);
   if (index == -1) {
     *ze = ZIPENTRY{};
     ze->index = hz->count;
     return ZR_OK;
   }
-  unz_file_info64 info{};
-  return ReadEntry(hz, index, ze, &info);
+  return ReadEntry(hz, index, ze);
 }
 
 uint32_t UnzipItem(HZIP hz, int32_t index, const wchar_t* target) {
   if (hz == nullptr || hz->mode != 1) return ZR_ZMODE;
-  CloseEntry(hz);
-  if (index < 0 || index >= hz->count || target == nullptr || *target == L'\0') return ZR_ARGS;
+  if (index < 0 || index >= hz->count || target == nullptr || *target == L'\0') {
+    CloseEntry(hz);
+    return ZR_ARGS;
+  }
+  // The entry GetZipItem just read is still open for its data: use it as it stands.
   ZIPENTRY ze;
-  unz_file_info64 info{};
-  hz->lastIndex = -1;  // read the central and local information afresh
-  if (uint32_t rc = ReadEntry(hz, index, &ze, &info); rc != ZR_OK) return rc;
+  if (index == hz->lastIndex && hz->entryOpen) {
+    ze = hz->last;
+  } else if (uint32_t rc = ReadEntry(hz, index, &ze); rc != ZR_OK) {
+    return rc;
+  }
   const std::wstring path(target);
   const bool absolute = IsAbsolute(path);
   if (ze.attr & ZIP_ATTR_DIRECTORY) {
+    CloseEntry(hz);
     EnsureZipFolder(absolute ? nullptr : hz->base.c_str(), path.c_str());
     return ZR_OK;
   }
@@ -212,11 +257,16 @@ uint32_t UnzipItem(HZIP hz, int32_t index, const wchar_t* target) {
   const std::wstring name = cut == std::wstring::npos ? path : path.substr(cut + 1);
   EnsureZipFolder(absolute ? nullptr : hz->base.c_str(), folder.c_str());
   const std::wstring fullPath = (absolute ? L"" : hz->base) + folder + name;
-  if (info.flag & 1) return ZR_PASSWORD;
-  if (unzOpenCurrentFile(hz->archive) != UNZ_OK) return ZR_FLATE;
-  hz->entryOpen = true;
-  uint32_t rc = WriteEntryFile(hz, ze, fullPath);
+  uint32_t rc = ZR_OK;
+  if (hz->lastFlag & 1) {
+    rc = ZR_PASSWORD;
+  } else if (!hz->entryOpen || hz->entryRaw) {
+    rc = ZR_FLATE;  // a method that cannot be inflated
+  } else {
+    rc = WriteEntryFile(hz, ze, fullPath);
+  }
   CloseEntry(hz);
+  hz->lastIndex = -1;  // the entry was read: a later request reads it afresh
   return rc;
 }
 

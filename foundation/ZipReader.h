@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/Callbacks.h"
+
 // Result codes of the entry operations.
 constexpr uint32_t ZR_OK = 0;
 constexpr uint32_t ZR_NOFILE = 0x200;      // the target cannot be created (or its name is refused)
@@ -41,16 +43,29 @@ using HZIP = ZipHandle*;
 
 // Opens the archive; null when the file cannot be opened or is not a zip.
 HZIP OpenZip(const wchar_t* path);
-// Index -1: the number of entries in ze->index, other fields cleared.
+// Index -1: the number of entries in ze->index, other fields cleared. The entry read is left
+// open, so an UnzipItem of the same index that follows reads none of its headers again.
 uint32_t GetZipItem(HZIP hz, int32_t index, ZIPENTRY* ze);
 // Writes entry index to target (a folder entry creates the folder). A relative target is resolved
 // against the current folder at OpenZip time. Nothing partly written is left behind on failure.
 uint32_t UnzipItem(HZIP hz, int32_t index, const wchar_t* target);
+// True once walking the central directory to an entry failed: no later entry can be reached.
+bool ZipWalkBroken(HZIP hz);
 // Closes the archive and frees the handle (null is ignored).
 void CloseZip(HZIP hz);
 // Creates base when given and missing, then every missing level of folder below it.
 void EnsureZipFolder(const wchar_t* base, const wchar_t* folder);
 
+// What one archive may unpack: at most this many entries, and data (by the sizes its entries
+// declare, which is all minizip ever inflates) of at most kMaxUnpackedBytes and never more than
+// the space left on the target's file system less kUnpackReserveBytes.
+constexpr int32_t kMaxZipEntries = 100000;
+constexpr uint64_t kMaxUnpackedBytes = 4ULL << 30;
+constexpr uint64_t kUnpackReserveBytes = 64ULL << 20;
+
 // Unpacks every entry into targetDir (created when missing); each entry lands inside targetDir
-// whatever its stored name. True when the archive opened and every entry was extracted.
-bool UnzipPackage(const wchar_t* zipPath, const wchar_t* targetDir);
+// whatever its stored name. True when the archive opened and every entry was extracted. A
+// failing entry is logged and the next one follows; unpacking stops (false) on cancel, at an
+// entry that cannot be reached, and before an entry that would pass the limits above; an
+// archive of more than kMaxZipEntries entries is refused as a whole.
+bool UnzipPackage(const wchar_t* zipPath, const wchar_t* targetDir, ICtrlCallBack* cancel = nullptr);

@@ -2,7 +2,8 @@
 // afterwards): ComputeFileMd5 vs md5sum, ComputeFileHash vs sha1sum, HttpClient::DownloadFile
 // from the loopback server vs curl, UnzipPackage vs unzip. Prints each ratio (ours / theirs);
 // the goal is at most 1.10. Optional arguments: the size in MiB (default 1024), then one part
-// only ("digest", "download" or "unzip").
+// only ("digest", "download", "unzip" or "smallzip": a patch library of 8,000 JSON files of
+// 1-16 KiB, deflated).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +74,46 @@ std::string Slurp(const fs::path& path) {
   return data;
 }
 
+// A patch library: `count` JSON files of 1-16 KiB in a few folders, zipped with deflate.
+void MakeSmallFileArchive(const fs::path& folder, const fs::path& zip, int count) {
+  uint64_t x = 2463534242ULL;
+  for (int i = 0; i < count; ++i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    const size_t bytes = 1024 + static_cast<size_t>(x % (15 * 1024));
+    const fs::path path = folder / ("lists" + std::to_string(i % 8)) / ("patch_list_" + std::to_string(i) + ".json");
+    fs::create_directories(path.parent_path());
+    std::string text = "{\"patch_list\":[";
+    for (int k = 0; text.size() < bytes; ++k) {
+      text += "{\"kbid\":\"KB" + std::to_string(x % 9000000 + static_cast<uint64_t>(k)) +
+              "\",\"OrvType\":1,\"OrvLevel\":2,\"publish_date\":" + std::to_string(1600000000 + (x % 99999) * k) +
+              ",\"digest_list\":[\"t1=" + std::to_string(x % 77777) + "|b3=" + std::to_string(x) + "\"]},";
+    }
+    text.resize(bytes - 2);
+    text += "]}";
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  RunProgram({"sh", "-c", "cd '" + folder.string() + "' && zip -q -r -6 '" + zip.string() + "' ."});
+}
+
+void SmallFilesUnzip(const testsupport::TempDir& dir) {
+  const fs::path zip = dir / "library.zip";
+  MakeSmallFileArchive(dir / "library", zip, 8000);
+  fs::remove_all(dir / "library");
+  RunProgram({"cat", zip.string()});
+  const fs::path outOurs = dir / "small-ours", outTheirs = dir / "small-theirs";
+  const double ours = Best([&] { UnzipPackage(dir.Wide("library.zip").c_str(), dir.Wide("small-ours").c_str()); },
+                           [&] { fs::remove_all(outOurs); });
+  const double theirs = Best([&] { RunProgram({"unzip", "-q", "-o", zip.string(), "-d", outTheirs.string()}); },
+                             [&] { fs::remove_all(outTheirs); });
+  Report("UnzipPackage vs unzip (8000 small)", ours, theirs);
+  if (RunProgram({"diff", "-r", "-q", outOurs.string(), outTheirs.string()}) != 0) std::printf("  unzipped files differ!\n");
+  fs::remove_all(outOurs);
+  fs::remove_all(outTheirs);
+  fs::remove(zip);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,6 +122,10 @@ int main(int argc, char** argv) {
   auto wanted = [&](const char* part) { return only.empty() || only == part; };
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const testsupport::TempDir& dir = testsupport::UseTemporaryModuleFolder();
+  if (only == "smallzip") {
+    SmallFilesUnzip(dir);
+    return 0;
+  }
   const fs::path data = dir / "data.bin";
   const std::wstring wideData = dir.Wide("data.bin");
   std::printf("file: %llu MiB in %s\n", static_cast<unsigned long long>(mib), dir.Path().c_str());
@@ -116,6 +161,7 @@ int main(int argc, char** argv) {
   }
 
   if (!wanted("unzip")) return 0;
+  if (only.empty()) SmallFilesUnzip(dir);
   const fs::path zip = dir / "data.zip";
   RunProgram({"zip", "-q", "-1", "-j", zip.string(), data.string()});
   const fs::path outOurs = dir / "unzip-ours", outTheirs = dir / "unzip-theirs";

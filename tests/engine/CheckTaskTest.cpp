@@ -70,7 +70,7 @@ TEST_F(CheckTaskTest, ProductsAndExperienceItem) {
   EXPECT_EQ(client.state, DataItemState::Pending);
   EXPECT_EQ(client.files.size(), 2u);
   EXPECT_EQ(client.totalBytes, 200);
-  EXPECT_EQ(client.version, L"1.0.0.1") << "the base version replaces the target version";
+  EXPECT_EQ(client.version, L"1.0.0.9") << "a packet with files shows its target version";
   EXPECT_EQ(engine.items[1].state, DataItemState::NotNeeded);
   EXPECT_EQ(engine.items[1].version, L"2.0");
   EXPECT_EQ(engine.items[2].state, DataItemState::Unchecked);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/PacketList.h"
+#include "foundation/ByteCount.h"
 #include "foundation/ConfigStore.h"
 #include "foundation/Logger.h"
 #include "platform/Text.h"
@@ -187,6 +188,42 @@ TEST_F(PacketListTest, RefusedDescriptionsLeaveTheRowAlone) {
   }
   DataItem item = Row(L"t");
   EXPECT_FALSE(ParsePacketList(Data("nowhere.json").c_str(), &item, false, nullptr));
+}
+
+// A size no real file has fails the description (the row is left as it was); the totals of
+// sizes that are real never overflow.
+TEST_F(PacketListTest, SizesThatCannotBeReal) {
+  struct Case {
+    std::string size;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"9223372036854775807", false},
+      {"99999999999999999999", false},
+      {"1099511627777", false},
+      {"1099511627776", true},
+  };
+  for (const Case& c : cases) {
+    const std::string entry = R"({"file_size":")" + c.size + R"(","material_url":"https://h.example/p/a.bin"})";
+    DataItem item = Row(L"t");
+    EXPECT_EQ(Parse(R"({"packet_data":{"download_info":[)" + entry + "," + entry + "]}}", item), c.accepted) << c.size;
+    EXPECT_EQ(item.totalBytes, c.accepted ? 2 * int64_t{1099511627776} : 0) << c.size;
+  }
+  struct Sum {
+    int64_t total;
+    uint64_t add;
+    int64_t want;
+  };
+  constexpr int64_t kMax = INT64_MAX;
+  const Sum sums[] = {
+      {0, 5, 5},
+      {kMax - 5, 5, kMax},
+      {kMax - 5, 6, kMax},
+      {kMax, UINT64_MAX, kMax},
+      {10, uint64_t{1} << 63, kMax},
+      {-3, 4, 4},
+  };
+  for (const Sum& s : sums) EXPECT_EQ(AddBytes(s.total, s.add), s.want) << s.total << " + " << s.add;
 }
 
 TEST_F(PacketListTest, HostileFileNamesFailTheReadAndWriteNothing) {

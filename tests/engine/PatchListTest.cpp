@@ -164,6 +164,38 @@ TEST_F(PatchListTest, CancelAddsNothing) {
   EXPECT_TRUE(list_.empty());
 }
 
+// Values no real patch has: a date outside the calendar leaves its patch out, a size that cannot
+// be real leaves its file out, and the total of the rest is exact.
+TEST_F(PatchListTest, DatesAndSizesOutsideWhatIsReal) {
+  struct Case {
+    std::string kbid, extra;
+    bool listed;
+  };
+  const Case cases[] = {
+      {"KB1", R"(,"publish_date":67768036191676799)", false},
+      {"KB2", R"(,"publish_date":-67768040609740800)", false},
+      {"KB3", R"(,"publish_date":9223372036854775807)", false},
+      {"KB4", R"(,"publish_date":253402000000)", true},
+      {"KB5", R"(,"publish_date":1700000000)", true},
+  };
+  std::string patches;
+  for (const Case& c : cases) patches += (patches.empty() ? "" : ",") + Patch(c.kbid, c.kbid + ".msu", c.extra);
+  patches += R"(,{"kbid":"KB6","OrvType":1,"OrvLevel":2,"digest_list":["t1=9223372036854775807|https://h.example/a.msu",)"
+             R"("t1=9223372036854775807|https://h.example/b.msu","t1=7|https://h.example/c.msu"]})";
+  WriteList("a.json", patches);
+  DataItem item = PatchItem();
+  ASSERT_TRUE(Collect(item));
+  std::vector<std::string> listed;
+  for (const auto& [kbid, entry] : list_) listed.push_back(kbid);
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"KB4", "KB5", "KB6"}));
+  std::vector<std::string> files;
+  for (const DownloadRecord& r : item.files) files.push_back(r.fileName);
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"KB4.msu", "KB5.msu", "c.msu"}));
+  EXPECT_EQ(item.totalBytes, 10 + 10 + 7);
+}
+
 TEST_F(PatchListTest, UnusableFileNamesAreLeftOut) {
   WriteList("a.json", R"({"kbid":"KB1","digest_list":["https://h.example/x/..","https://h.example/","t1=1",)"
                       R"("https://h.example/ok.msu"]})");

@@ -3,6 +3,7 @@
 // repeated patch files, a missing asset folder, and cancel during the walk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -103,6 +104,10 @@ TEST_F(PrepareTaskTest, BuildsItemsAndStatesInEventOrder) {
   WriteFile(AssetFolder() / "experience_improved_data.json", "{}");
   WriteFile(AssetFolder() / "upper.JSON", Description("1", {}));
   WriteFile(AssetFolder() / "sub.json/inner.json", Description("1", {}));
+  // Links are never followed, to a description beside them or elsewhere.
+  fs::create_symlink("prodA.json", AssetFolder() / "linked.json");
+  WriteFile(dir_.Path() / "outside.json", Description("1", {{"https://h.example/pkg/o.zip", "1"}}));
+  fs::create_symlink(dir_.Path() / "outside.json", AssetFolder() / "outside.json");
   // Two lists name 2.msu; only present patch files count.
   WriteFile(AssetFolder() / "patch/one.json", PatchList({{"KB1", "1.msu", 10}, {"KB2", "2.msu", 20}}));
   WriteFile(AssetFolder() / "patch/two.json", PatchList({{"KB2", "2.msu", 20}, {"KB3", "3.msu", 30}}));
@@ -130,6 +135,12 @@ TEST_F(PrepareTaskTest, BuildsItemsAndStatesInEventOrder) {
       {L"a=b", DataItemState::Unchecked, L"-", 0},
   };
   ASSERT_EQ(engine.items.size(), products.size() + 2);
+  // The rows come in the order of the file names, whatever order the folder lists them in.
+  std::vector<std::wstring> keys, sorted;
+  for (size_t i = 0; i < products.size(); ++i) keys.push_back(engine.items[i].key);
+  for (const Expect& e : products) sorted.push_back(e.key);
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(keys, sorted);
   for (const Expect& e : products) {
     const DataItem* item = Find(engine, e.key);
     ASSERT_NE(item, nullptr) << platform::WideToUtf8(e.key);

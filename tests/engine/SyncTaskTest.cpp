@@ -2,6 +2,8 @@
 // the requests sent, and the answers that must neither loop nor crash.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "engine/CLogic.h"
 #include "engine/MessageBoxHook.h"
 #include "tests/engine/CenterFixture.h"
@@ -90,8 +92,16 @@ TEST_F(SyncTaskTest, PagesThatWouldRepeatForEverEndTheListing) {
     EventRecorder rec;
     CLogic engine(&rec);
     const size_t before = State().CountRequests(CenterEndpoint::ProductPage);
+    const size_t versionsBefore = State().CountRequests(CenterEndpoint::ProductVersion);
     RunTask(engine, rec, TaskType::SyncData, LogicEvent::SyncFinished);
     EXPECT_LE(State().CountRequests(CenterEndpoint::ProductPage) - before, 2u);
+    // A repeated page adds none of its products a second time: one row, one event, one request.
+    std::set<std::wstring> keys;
+    for (const DataItem& item : engine.items) EXPECT_TRUE(keys.insert(item.key).second) << "duplicate row";
+    size_t added = 0;
+    for (const auto& [code, param] : rec.CodesAndParams()) added += code == LogicEvent::SyncItemAdded ? 1 : 0;
+    EXPECT_EQ(added, engine.items.size());
+    EXPECT_EQ(State().CountRequests(CenterEndpoint::ProductVersion) - versionsBefore, engine.items.size());
   }
 }
 
