@@ -81,7 +81,7 @@ namespace {
 void QueryOrganisation(QueryState& q, const std::string& org) {
   const std::optional<std::string> url = QueryUrl(q.base + "/asset/v1/org/" + org + "/assets");
   std::string reply;
-  if (!url || !HttpClient::Instance().Get(url->c_str(), &reply, false)) {
+  if (!url || !HttpClient::Instance().Get(url->c_str(), &reply, false, http::Trust::Center)) {
     if (q.added == 0) Box(q, L"ids_net_error", L"ids_check_net_connect");
     return;
   }
@@ -113,7 +113,7 @@ void SettingDlg::QueryAssetsThreadProc(SettingDlg* dialog, std::string addr, std
   toolkit::RunOnUiThread([dialog] { dialog->ClearAssets(); });
   const std::optional<std::string> url = QueryUrl(q.base + "/org/v1/orgs:filter-filter");
   std::string reply;
-  if (!url || !HttpClient::Instance().Get(url->c_str(), &reply, false)) {
+  if (!url || !HttpClient::Instance().Get(url->c_str(), &reply, false, http::Trust::Center)) {
     Box(q, L"ids_get_oid_id_failed", L"ids_check_server_port");
   } else {
     q.lastReply = reply;

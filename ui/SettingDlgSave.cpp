@@ -138,7 +138,7 @@ void SettingDlg::GetTesselVersion() {
   bool answered = false;
   for (int attempt = 0; attempt < kVersionAttempts && !answered; ++attempt) {
     std::string reply;
-    answered = HttpClient::Instance().Post(url.c_str(), &reply, false, "{}");
+    answered = HttpClient::Instance().Post(url.c_str(), &reply, false, "{}", http::Trust::Center);
   }
   ConfigStore::Instance().SetInterfaceVer(answered ? L"V3" : L"V2");
 }
