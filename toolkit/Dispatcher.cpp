@@ -174,7 +174,8 @@ void WaitForWork(int waitMs) {
   if (waitMs <= 0) return;
   State& s = S();
   Backend::InputWait mode = Backend::GetInputWait();
-  if (mode == Backend::InputWait::Native) {
+  // Without any window there is no native input to wait for (and nothing to wake a native wait).
+  if (mode == Backend::InputWait::Native && !WindowRegistry::All().empty()) {
     {
       std::lock_guard<std::mutex> lock(s.mutex);
       if (!s.queue.empty() || s.quit) return;

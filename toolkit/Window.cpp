@@ -67,6 +67,7 @@ UINT CWindowWnd::ShowModal() {
   ShowWindow(true, true);
   Dispatcher::FlushPaint();  // the owner's last changes and the dialog show before it waits
   Dispatcher::RunUntil([self] { return !WindowRegistry::IsAlive(self); });
+  if (WindowRegistry::IsAlive(self)) modal_ = false;  // a quit ended the loop, the window stays
   if (CWindowWnd* o = WindowRegistry::Lookup(owner)) {
     o->EnableWindow(true);
     o->modalChild_ = ownersChild;
