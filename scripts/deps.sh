@@ -7,7 +7,7 @@ mode=${1:-build}
 build_pkgs=(
   g++ cmake ninja-build pkg-config
   libssl-dev libcurl4-openssl-dev rapidjson-dev zlib1g-dev libminizip-dev libboost-iostreams-dev
-  libsdl2-dev libsdl2-image-dev libcairo2-dev libpango1.0-dev libfontconfig-dev libpugixml-dev
+  libsdl2-dev libsdl2-image-dev libcairo2-dev libpango1.0-dev libfontconfig-dev libpugixml-dev libx11-dev
   fonts-noto-cjk fonts-liberation2 zip
 )
 test_pkgs=(

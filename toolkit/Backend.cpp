@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "platform/Text.h"
@@ -22,6 +23,12 @@ namespace {
 
 bool g_tried = false;
 bool g_video = false;
+std::uint64_t g_presented = 0;
+std::uint32_t g_lastRaised = 0;
+Backend::InputWait g_inputWait = Backend::InputWait::Queue;
+// The event type that wakes a waiting loop (0 until Init registered it) and whether one is queued.
+std::atomic<std::uint32_t> g_wakeType{0};
+std::atomic<bool> g_wakePending{false};
 std::wstring* g_clipboard = new std::wstring();  // used when there is no video (headless)
 
 SDL_Window* Native(std::uint32_t id) { return id ? SDL_GetWindowFromID(id) : nullptr; }
@@ -60,6 +67,10 @@ void Deliver(std::uint32_t windowId, UINT msg, WPARAM w, LPARAM l) {
 }
 
 void Translate(const SDL_Event& e) {
+  if (e.type != 0 && e.type == g_wakeType.load(std::memory_order_relaxed)) {
+    g_wakePending = false;  // the loop is awake: the next post may push a new one
+    return;
+  }
   switch (e.type) {
     case SDL_MOUSEMOTION:
       Deliver(e.motion.windowID, WM_MOUSEMOVE, 0, MakeMouseLParam(e.motion.x, e.motion.y));
@@ -93,6 +104,10 @@ void Translate(const SDL_Event& e) {
         if (w && w->IsWindowEnabled()) Dispatcher::Post(hwnd, WM_CLOSE, 0, 0);
       } else if (e.window.event == SDL_WINDOWEVENT_LEAVE) {
         Deliver(e.window.windowID, WM_MOUSELEAVE, 0, 0);
+      } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        Deliver(e.window.windowID, WM_SETFOCUS, 0, 0);
+      } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        Deliver(e.window.windowID, WM_KILLFOCUS, 0, 0);
       } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
         HWND hwnd = WindowRegistry::FromNativeId(e.window.windowID);
         if (CWindowWnd* w = WindowRegistry::Lookup(hwnd)) {
@@ -122,10 +137,44 @@ bool Backend::Init() {
   IMG_Init(IMG_INIT_PNG);
   SDL_StartTextInput();
   g_video = true;
+  // Display servers wait for input natively and take a pushed event as a wake-up; the offscreen and
+  // dummy drivers have no input of their own, so the loop sleeps on its queue.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  std::string name = driver ? driver : "";
+  if (name == "x11" || name == "wayland") {
+    Uint32 type = SDL_RegisterEvents(1);
+    if (type != static_cast<Uint32>(-1)) {
+      g_inputWait = InputWait::Native;
+      g_wakeType.store(type, std::memory_order_release);
+    } else {
+      g_inputWait = InputWait::Poll;
+    }
+  } else if (name != "offscreen" && name != "dummy") {
+    g_inputWait = InputWait::Poll;
+  }
   return true;
 }
 
 bool Backend::HasVideo() { return g_video; }
+
+Backend::InputWait Backend::GetInputWait() { return g_inputWait; }
+
+bool Backend::WaitForEvents(int ms) {
+  if (g_inputWait != InputWait::Native) return false;
+  SDL_Event e;
+  if (SDL_WaitEventTimeout(&e, ms < 1 ? 1 : ms) != 1) return false;
+  Translate(e);
+  return true;
+}
+
+void Backend::Wake() {
+  std::uint32_t type = g_wakeType.load(std::memory_order_acquire);
+  if (type == 0 || g_wakePending.exchange(true)) return;  // one queued wake-up is enough
+  SDL_Event e;
+  std::memset(&e, 0, sizeof e);
+  e.type = type;
+  if (SDL_PushEvent(&e) != 1) g_wakePending = false;
+}
 
 std::uint32_t Backend::CreateNativeWindow(int width, int height, const std::wstring& title) {
   if (!g_video) return 0;
@@ -159,7 +208,20 @@ void Backend::MinimizeNativeWindow(std::uint32_t id) {
 }
 
 void Backend::RaiseNativeWindow(std::uint32_t id) {
+  if (id) g_lastRaised = id;
   if (SDL_Window* w = Native(id)) SDL_RaiseWindow(w);
+}
+
+std::uint32_t Backend::LastRaisedNativeWindow() { return g_lastRaised; }
+
+void Backend::SetModalFor(std::uint32_t id, std::uint32_t ownerId) {
+  SDL_Window* w = Native(id);
+  SDL_Window* owner = Native(ownerId);
+  if (!w || !owner) return;
+  // Drivers without a window manager (offscreen) do not support it; nothing to stack there.
+  if (SDL_SetWindowModalFor(w, owner) != 0 && g_inputWait != InputWait::Queue) {
+    Log(ToolkitLogLevel::Warning, L"cannot mark a window modal for its owner: " + platform::Utf8ToWide(SDL_GetError()));
+  }
 }
 
 void Backend::SetNativeIcon(std::uint32_t id, const std::string& imageBytes) {
@@ -185,8 +247,11 @@ void Backend::Present(std::uint32_t id, cairo_surface_t* surface) {
     SDL_BlitSurface(source, nullptr, target, nullptr);
     SDL_FreeSurface(source);
     SDL_UpdateWindowSurface(w);
+    ++g_presented;
   }
 }
+
+std::uint64_t Backend::PresentedFrames() { return g_presented; }
 
 SIZE Backend::ScreenSize() {
   SDL_Rect r{0, 0, 1280, 800};

@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include <cstdint>
 #include <string>
 
 #include "toolkit/Types.h"
@@ -16,6 +17,15 @@ class Backend {
   // Starts SDL video once; false means headless.
   static bool Init();
   static bool HasVideo();
+  // How the loop may sleep: Native = in WaitForEvents until native input, a due time or a Wake (a
+  // display server); Queue = on its own queue alone (no native input: offscreen, headless);
+  // Poll = on its queue for short spells, looking for native input in between (other drivers).
+  enum class InputWait { Queue, Native, Poll };
+  static InputWait GetInputWait();
+  // Waits up to ms for a native event (or a Wake) and delivers what arrived; true when any did.
+  static bool WaitForEvents(int ms);
+  // Any thread: ends a WaitForEvents of the user-interface thread (nothing before Init).
+  static void Wake();
   // A hidden borderless native window; 0 when headless or on failure.
   static std::uint32_t CreateNativeWindow(int width, int height, const std::wstring& title);
   static void DestroyNativeWindow(std::uint32_t id);
@@ -25,8 +35,14 @@ class Backend {
   static void MinimizeNativeWindow(std::uint32_t id);
   static void SetNativeIcon(std::uint32_t id, const std::string& imageBytes);
   static void RaiseNativeWindow(std::uint32_t id);
+  // The last window asked to come to the front (0 = none): tests check raising without a window manager.
+  static std::uint32_t LastRaisedNativeWindow();
+  // Marks a window as the modal dialog of its owner (transient for it under a window manager).
+  static void SetModalFor(std::uint32_t id, std::uint32_t ownerId);
   // Copies the pixel buffer to the native window's surface.
   static void Present(std::uint32_t id, cairo_surface_t* surface);
+  // Frames presented so far, all windows together (benchmarks count repaints with it).
+  static std::uint64_t PresentedFrames();
   // Screen size for centring (a default when headless).
   static SIZE ScreenSize();
   static POINT GlobalMouse();

@@ -26,7 +26,7 @@ bool CContainerUI::AddAt(CControlUI* control, int index) {
   if (!control || index < 0 || index > GetCount()) return false;
   items_.insert(items_.begin() + index, control);
   control->SetManager(manager_, this);
-  NeedUpdate();
+  ItemsMoved();
   return true;
 }
 
@@ -36,7 +36,7 @@ bool CContainerUI::Remove(CControlUI* control, bool doNotDestroy) {
   items_.erase(it);
   if (manager_) manager_->ReapControl(control);
   if (autoDestroy_ && !doNotDestroy) delete control;
-  NeedUpdate();
+  ItemsMoved();
   return true;
 }
 
@@ -53,7 +53,13 @@ void CContainerUI::RemoveAll() {
     if (autoDestroy_) delete c;
   }
   scrollPos_ = 0;
+  ItemsMoved();
+}
+
+// Rows came, went or scrolled: what lies under a resting pointer changed, so its tooltip goes.
+void CContainerUI::ItemsMoved() {
   NeedUpdate();
+  if (manager_) manager_->RestartHover();
 }
 
 CControlUI* CContainerUI::GetItemAt(int index) const {
@@ -84,6 +90,7 @@ void CContainerUI::SetScrollPos(int pos) {
   if (pos == scrollPos_) return;
   scrollPos_ = pos;
   SetPos(rect_);
+  if (manager_) manager_->RestartHover();
 }
 
 void CContainerUI::LineUp() { SetScrollPos(scrollPos_ - 30); }

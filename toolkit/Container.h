@@ -55,6 +55,7 @@ class CContainerUI : public CControlUI {
   void DoPaint(cairo_t* cr, const RECT& dirty) override;
 
  protected:
+  void ItemsMoved();
   RECT InnerRect() const;
   // Places the scroll bar for a content height; returns the width left for children.
   RECT ApplyVerticalScroll(const RECT& inner, int contentHeight);

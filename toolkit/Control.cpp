@@ -111,6 +111,8 @@ void CControlUI::SetAttribute(const std::wstring& n, const std::wstring& v) {
   } else if (n == L"font") font_ = ParseInt(v, -1);
   else if (n == L"textcolor") textColor_ = ParseColor(v).value_or(0);
   else if (n == L"disabledtextcolor") disabledTextColor_ = ParseColor(v).value_or(0);
+  else if (n == L"disabledbkcolor") disabledBkColor_ = ParseColor(v).value_or(0);
+  else if (n == L"disabledbordercolor") disabledBorderColor_ = ParseColor(v).value_or(0);
   else if (n == L"textpadding") textPadding_ = ParseRect(v);
   else if (n == L"align") {
     unsigned h = v.find(L"center") != std::wstring::npos ? kAlignCenter : v.find(L"right") != std::wstring::npos ? kAlignRight : kAlignLeft;
@@ -173,14 +175,21 @@ void CControlUI::NeedUpdate() {
 }
 
 void CControlUI::PaintBkColor(cairo_t* cr) {
+  if (!IsEnabled() && disabledBkColor_) return FillRect(cr, rect_, disabledBkColor_);
   if (bkColor2_ != 0 && bkColor_ != 0) FillGradient(cr, rect_, bkColor_, bkColor2_);
   else FillRect(cr, rect_, bkColor_);
 }
 
 void CControlUI::PaintBkImage(cairo_t* cr) { DrawImageAttr(cr, bkImage_); }
 
+Color CControlUI::CurrentBorderColor() const {
+  if (borderColor_ == 0 && focusBorderColor_ == 0) return 0;
+  if (!IsEnabled() && disabledBorderColor_) return disabledBorderColor_;
+  return (IsFocused() && focusBorderColor_) ? focusBorderColor_ : borderColor_;
+}
+
 void CControlUI::PaintBorder(cairo_t* cr) {
-  Color color = (IsFocused() && focusBorderColor_) ? focusBorderColor_ : borderColor_;
+  Color color = CurrentBorderColor();
   if (color == 0) return;
   if (hasBorderSides_) DrawBorderSides(cr, rect_, borderSides_, color);
   else DrawBorder(cr, rect_, borderSize_, color);

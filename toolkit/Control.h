@@ -120,6 +120,8 @@ class CControlUI {
   virtual void PaintStatusImage(cairo_t*) {}
   virtual void PaintText(cairo_t*) {}
   virtual void PaintBorder(cairo_t* cr);
+  // The border colour for the current state (focused, disabled); 0 = no border.
+  virtual Color CurrentBorderColor() const;
   FontInfo ResolveFont() const;
   unsigned TextStyle() const { return textStyle_; }
   void SetTextStyleBits(unsigned clear, unsigned set) { textStyle_ = (textStyle_ & ~clear) | set; }
@@ -140,6 +142,7 @@ class CControlUI {
   int borderSize_ = 0;
   Color bkColor_ = 0, bkColor2_ = 0, borderColor_ = 0, focusBorderColor_ = 0;
   Color textColor_ = 0, disabledTextColor_ = 0;
+  Color disabledBkColor_ = 0, disabledBorderColor_ = 0;  // the skin's disabled look (0 = none given)
   unsigned textStyle_ = 0;
   std::uintptr_t tag_ = 0;
   bool visible_ = true, enabled_ = true, mouseEnabled_ = true, float_ = false;

@@ -1,4 +1,9 @@
 // The message queue, timers and loop iteration of the user-interface thread.
+// Sleeping: an idle loop sleeps until the next timer, tooltip or frame is due, or until work
+// arrives: other threads wake it through the queue's condition variable and, while it waits for
+// native input, through a pushed native event (Backend::Wake).
+// Drawing: changed windows are drawn at most once per frame interval, so a burst of changes costs
+// one frame; a modal loop's start and screenshots draw at once (FlushPaint).
 #include "toolkit/Dispatcher.h"
 
 #include <chrono>
@@ -19,6 +24,9 @@ namespace toolkit {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr auto kFrameInterval = std::chrono::milliseconds(16);
+// An idle loop still looks at its done() condition this often.
+constexpr int kMaxIdleWaitMs = 1000;
 
 struct SendState {
   std::mutex mutex;
@@ -61,11 +69,18 @@ struct State {
   int quitCode = 0;
   std::vector<Timer> timers;  // UI thread only
   std::uint64_t timerSerial = 0;
+  Clock::time_point lastPaint;  // UI thread only
 };
 
 State& S() {
   static State* s = new State();  // never destroyed: workers may still post at exit
   return *s;
+}
+
+// Any thread, after the queue changed (lock released).
+void WakeUi(State& s) {
+  s.cv.notify_all();
+  Backend::Wake();
 }
 
 void Deliver(Item& item) {
@@ -138,6 +153,41 @@ int MillisToNextTimer(int cap) {
   return best;
 }
 
+// Draws the changed windows when a frame interval has passed since the last drawing. Returns the
+// milliseconds until the next drawing may run, -1 when nothing waits to be drawn.
+int PaintWhenDue() {
+  State& s = S();
+  if (!WindowRegistry::AnyDirty()) return -1;
+  auto now = Clock::now();
+  auto next = s.lastPaint + kFrameInterval;
+  if (now < next) {
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count();
+    return static_cast<int>(ms) + 1;
+  }
+  s.lastPaint = now;
+  WindowRegistry::PaintDirty();
+  return -1;
+}
+
+// Sleeps up to waitMs unless work is already queued; any thread's post ends the sleep.
+void WaitForWork(int waitMs) {
+  if (waitMs <= 0) return;
+  State& s = S();
+  Backend::InputWait mode = Backend::GetInputWait();
+  // Without any window there is no native input to wait for (and nothing to wake a native wait).
+  if (mode == Backend::InputWait::Native && !WindowRegistry::All().empty()) {
+    {
+      std::lock_guard<std::mutex> lock(s.mutex);
+      if (!s.queue.empty() || s.quit) return;
+    }
+    Backend::WaitForEvents(waitMs);  // a post after the check pushes a wake-up event
+    return;
+  }
+  if (mode == Backend::InputWait::Poll) waitMs = std::min(waitMs, 10);
+  std::unique_lock<std::mutex> lock(s.mutex);
+  if (s.queue.empty() && !s.quit) s.cv.wait_for(lock, std::chrono::milliseconds(waitMs));
+}
+
 }  // namespace
 
 void Dispatcher::BindUiThread() {
@@ -162,7 +212,7 @@ bool Dispatcher::Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     std::lock_guard<std::mutex> lock(s.mutex);
     s.queue.push_back(Item{hwnd, msg, wParam, lParam, nullptr, nullptr});
   }
-  s.cv.notify_all();
+  WakeUi(s);
   return true;
 }
 
@@ -179,7 +229,7 @@ LRESULT Dispatcher::Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!WindowRegistry::IsAlive(hwnd)) return 0;
     s.queue.push_back(Item{hwnd, msg, wParam, lParam, nullptr, state});
   }
-  s.cv.notify_all();
+  WakeUi(s);
   std::unique_lock<std::mutex> lock(state->mutex);
   state->cv.wait(lock, [&] { return state->done; });
   return state->result;
@@ -191,7 +241,7 @@ void Dispatcher::PostTask(std::function<void()> task) {
     std::lock_guard<std::mutex> lock(s.mutex);
     s.queue.push_back(Item{nullptr, 0, 0, 0, std::move(task), nullptr});
   }
-  s.cv.notify_all();
+  WakeUi(s);
 }
 
 void Dispatcher::RunOnUiThread(std::function<void()> task) {
@@ -205,7 +255,7 @@ void Dispatcher::RunOnUiThread(std::function<void()> task) {
     std::lock_guard<std::mutex> lock(s.mutex);
     s.queue.push_back(Item{nullptr, 0, 0, 0, std::move(task), state});
   }
-  s.cv.notify_all();
+  WakeUi(s);
   std::unique_lock<std::mutex> lock(state->mutex);
   state->cv.wait(lock, [&] { return state->done; });
 }
@@ -232,19 +282,24 @@ bool Dispatcher::PumpOnce(int maxWaitMs) {
   bool any = Backend::PumpEvents();
   any = FireTimers() || any;
   any = DrainQueue() || any;
-  WindowRegistry::PaintDirty();
+  WindowRegistry::TickAll();
+  int paintDue = PaintWhenDue();
   if (any || maxWaitMs <= 0) return any;
-  State& s = S();
-  int wait = MillisToNextTimer(Backend::HasVideo() ? std::min(maxWaitMs, 10) : maxWaitMs);
-  std::unique_lock<std::mutex> lock(s.mutex);
-  if (s.queue.empty() && !s.quit && wait > 0) {
-    s.cv.wait_for(lock, std::chrono::milliseconds(wait));
-  }
+  int wait = MillisToNextTimer(maxWaitMs);
+  if (paintDue >= 0) wait = std::min(wait, paintDue);
+  int tooltipDue = WindowRegistry::MillisToNextToolTip();
+  if (tooltipDue >= 0) wait = std::min(wait, tooltipDue);
+  WaitForWork(wait);
   return false;
 }
 
 void Dispatcher::RunUntil(const std::function<bool()>& done) {
-  while (!done() && !QuitRequested()) PumpOnce(50);
+  while (!done() && !QuitRequested()) PumpOnce(kMaxIdleWaitMs);
+}
+
+void Dispatcher::FlushPaint() {
+  S().lastPaint = Clock::now();
+  WindowRegistry::PaintDirty();
 }
 
 void Dispatcher::PostQuit(int code) {
@@ -254,7 +309,7 @@ void Dispatcher::PostQuit(int code) {
     s.quit = true;
     s.quitCode = code;
   }
-  s.cv.notify_all();
+  WakeUi(s);
 }
 
 bool Dispatcher::QuitRequested() {

@@ -30,8 +30,11 @@ class Dispatcher {
 
   // One iteration; waits up to maxWaitMs when there was nothing to do. True when work was done.
   static bool PumpOnce(int maxWaitMs);
-  // Runs iterations until done() is true or a quit was requested.
+  // Runs iterations until done() is true or a quit was requested. done() is looked at after each
+  // piece of work (and at least once a second): it must change only through the loop's work.
   static void RunUntil(const std::function<bool()>& done);
+  // Draws every changed window now (before a modal loop starts, for screenshots). UI thread.
+  static void FlushPaint();
   static void PostQuit(int code);
   static bool QuitRequested();
   static int TakeQuit();

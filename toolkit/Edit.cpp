@@ -151,9 +151,21 @@ void CEditUI::DoEvent(ControlEvent& event) {
   }
 }
 
+// A disabled field shows it: the skin's disabled colours, else a grey field and a grey border
+// (the text is grey through the label's disabled text colour).
+constexpr Color kDisabledFieldColor = 0xFFF0F0F0;
+constexpr Color kDisabledBorderColor = 0xFFC4C4C4;
+
 void CEditUI::PaintBkColor(cairo_t* cr) {
-  if (IsFocused() && nativeBkColor_) FillRect(cr, rect_, nativeBkColor_);
+  if (!IsEnabled()) FillRect(cr, rect_, disabledBkColor_ ? disabledBkColor_ : kDisabledFieldColor);
+  else if (IsFocused() && nativeBkColor_) FillRect(cr, rect_, nativeBkColor_);
   else CLabelUI::PaintBkColor(cr);
+}
+
+Color CEditUI::CurrentBorderColor() const {
+  Color normal = CLabelUI::CurrentBorderColor();
+  if (IsEnabled() || normal == 0 || disabledBorderColor_) return normal;
+  return kDisabledBorderColor;
 }
 
 void CEditUI::PaintText(cairo_t* cr) {

@@ -32,6 +32,7 @@ class CEditUI : public CLabelUI {
  protected:
   void PaintBkColor(cairo_t* cr) override;
   void PaintText(cairo_t* cr) override;
+  Color CurrentBorderColor() const override;
 
  private:
   std::wstring DisplayText() const;

@@ -42,6 +42,7 @@ const PangoFontDescription* FontDescription(const FontInfo& font) {
 #if defined(__SANITIZE_ADDRESS__)
 // Under LeakSanitizer: fontconfig keeps the font patterns it matched for pango in process-wide
 // caches that it never frees. Every program that draws text through the toolkit would report
-// them, so the toolkit names them once here (linked in with the font code).
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// them, so the toolkit names them once here (linked in with the font code). On an X display SDL
+// opens a D-Bus connection for the whole process that libdbus keeps until exit: named too.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
 #endif

@@ -216,7 +216,11 @@ void CPaintManagerUI::Render() {
 }
 
 bool CPaintManagerUI::SaveScreenshot(const std::string& path) {
-  if (dirty_ || !surface_) Render();
+  if (dirty_ || !surface_) {
+    Render();
+    // Drawn outside the loop's frames: show it too, so the file holds exactly what is on screen.
+    if (CWindowWnd* w = WindowRegistry::Lookup(hwnd_)) w->PresentNow();
+  }
   if (!surface_) return false;
   cairo_status_t status = cairo_surface_write_to_png(surface_, path.c_str());
   if (status != CAIRO_STATUS_SUCCESS) {

@@ -100,6 +100,14 @@ class CPaintManagerUI {
   void ReapControl(CControlUI* control);
   // Called once per loop iteration: shows the tooltip of a control the mouse rests on.
   void Tick();
+  // Milliseconds until a tooltip is due (0 = now), -1 when none waits.
+  int MillisToToolTip() const;
+  // Hides the tooltip; another shows only after the pointer moved over the window again (the
+  // pointer left, the window lost the focus, was hidden or a modal window opened over it).
+  void CancelHover();
+  // Hides the tooltip; the pointer must rest anew before another shows (scrolling, rows added or
+  // removed under a resting pointer).
+  void RestartHover();
   // The tooltip text on screen, empty when none is shown.
   std::wstring GetShownToolTip() const { return tooltipShown_ ? tooltipText_ : std::wstring(); }
 
@@ -121,6 +129,7 @@ class CPaintManagerUI {
   void SetHot(CControlUI* control, POINT pt);
   bool InCaption(POINT pt, CControlUI* hit) const;
   void HideToolTip();
+  CControlUI* HotCandidate(POINT pt) const;
   void PaintToolTip(cairo_t* cr);
 
   HWND hwnd_ = nullptr;
@@ -137,6 +146,9 @@ class CPaintManagerUI {
   POINT dragMouse_, dragWindow_;
   POINT mouse_;
   std::uint64_t hoverSinceMs_ = 0;
+  bool pointerInside_ = false;  // a mouse move arrived since the pointer entered
+  bool hoverArmed_ = false;     // the pointer moved inside the window: a rest may show a tooltip
+  bool hoverSettled_ = false;   // the rest was looked at: nothing is due until something moves
   bool tooltipShown_ = false;
   std::wstring tooltipText_;
   cairo_surface_t* surface_ = nullptr;

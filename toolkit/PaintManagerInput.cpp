@@ -19,7 +19,11 @@ bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRE
     case WM_LBUTTONDBLCLK: OnButtonDown(MouseLParamToPoint(lParam), true); return true;
     case WM_LBUTTONUP: OnButtonUp(MouseLParamToPoint(lParam)); return true;
     case WM_MOUSEWHEEL: OnWheel(MouseLParamToPoint(lParam), static_cast<int>(static_cast<std::intptr_t>(wParam))); return true;
-    case WM_MOUSELEAVE: SetHot(nullptr, POINT{}); return true;
+    case WM_MOUSELEAVE:
+      CancelHover();
+      SetHot(nullptr, POINT{});
+      return true;
+    case WM_KILLFOCUS: CancelHover(); return false;
     case WM_KEYDOWN: return OnKeyDown(wParam, lParam);
     case WM_CHAR:
       if (focus_ && focus_->IsEnabled()) {
@@ -53,7 +57,14 @@ bool CPaintManagerUI::InCaption(POINT pt, CControlUI* hit) const {
 }
 
 void CPaintManagerUI::OnMouseMove(POINT pt) {
-  if (pt.x != mouse_.x || pt.y != mouse_.y) HideToolTip();
+  if (!pointerInside_) {
+    // The pointer entered, or the window appeared under it: no move over a control yet.
+    pointerInside_ = true;
+    HideToolTip();
+  } else if (pt.x != mouse_.x || pt.y != mouse_.y) {
+    HideToolTip();
+    hoverArmed_ = true;
+  }
   mouse_ = pt;
   if (dragging_) {
     POINT now = Backend::GlobalMouse();
@@ -121,6 +132,7 @@ void CPaintManagerUI::OnButtonUp(POINT pt) {
 }
 
 void CPaintManagerUI::OnWheel(POINT pt, int delta) {
+  RestartHover();
   ControlEvent e{EventKind::ScrollWheel, pt, static_cast<WPARAM>(static_cast<std::intptr_t>(delta))};
   if (overlay_ && overlay_->GetPos().Contains(pt)) {
     overlay_->DoEvent(e);

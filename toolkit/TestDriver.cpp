@@ -58,6 +58,7 @@ void TestDriver::RunUntilIdle(int maxMs) {
   while (std::chrono::steady_clock::now() < end) {
     if (!Dispatcher::PumpOnce(0) && !Dispatcher::HasPendingWork()) break;
   }
+  Dispatcher::FlushPaint();  // idle means drawn too, whatever the frame interval left waiting
 }
 
 void TestDriver::RunFor(int ms) {

@@ -1,4 +1,7 @@
 // CPaintManagerUI: the tooltip of the control the mouse rests on, drawn inside the window.
+// A tooltip shows only after the pointer moved inside the window and then rested on a control
+// for the delay; scrolling, changes of the rows under the pointer, the pointer leaving, the window
+// losing the focus or being hidden take it away.
 #include <algorithm>
 #include <chrono>
 
@@ -19,15 +22,43 @@ std::uint64_t NowMs() {
 
 void CPaintManagerUI::HideToolTip() {
   hoverSinceMs_ = NowMs();
+  hoverSettled_ = false;
   if (!tooltipShown_) return;
   tooltipShown_ = false;
   Invalidate();
 }
 
+void CPaintManagerUI::CancelHover() {
+  HideToolTip();
+  hoverArmed_ = false;
+  pointerInside_ = false;
+}
+
+void CPaintManagerUI::RestartHover() { HideToolTip(); }
+
+CControlUI* CPaintManagerUI::HotCandidate(POINT pt) const {
+  if (overlay_ && overlay_->GetPos().Contains(pt)) return overlay_;
+  CControlUI* c = FindControl(pt);
+  return c && c->IsEnabled() ? c : nullptr;
+}
+
+int CPaintManagerUI::MillisToToolTip() const {
+  if (tooltipShown_ || hoverSettled_ || !hoverArmed_ || capture_ || overlay_ || dragging_) return -1;
+  std::uint64_t now = NowMs(), due = hoverSinceMs_ + kToolTipDelayMs;
+  return now >= due ? 0 : static_cast<int>(due - now);
+}
+
 void CPaintManagerUI::Tick() {
-  if (tooltipShown_ || !hot_ || capture_ || overlay_ || dragging_) return;
-  if (NowMs() - hoverSinceMs_ < kToolTipDelayMs) return;
-  std::wstring text = hot_->GetToolTip();
+  if (MillisToToolTip() != 0) return;
+  // Rows may have moved under a resting pointer (added, removed, scrolled): the control under it
+  // now is what it rests on, from now.
+  if (CControlUI* under = HotCandidate(mouse_); under != hot_) {
+    SetHot(under, mouse_);
+    HideToolTip();
+    return;
+  }
+  hoverSettled_ = true;  // nothing more to look at until the pointer or the rows move
+  std::wstring text = hot_ ? hot_->GetToolTip() : std::wstring();
   if (text.empty() || !hot_->IsReallyVisible()) return;
   tooltipText_ = text;
   tooltipShown_ = true;

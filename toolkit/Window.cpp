@@ -43,6 +43,7 @@ void CWindowWnd::ShowWindow(bool show, bool takeFocus) {
   if (!hwnd_) return;
   visible_ = show;
   Backend::ShowNativeWindow(native_, show);
+  if (CPaintManagerUI* pm = GetPaintManagerPtr()) pm->CancelHover();  // the pointer must come back first
   if (show && takeFocus) Backend::RaiseNativeWindow(native_);
   if (show) {
     if (CPaintManagerUI* pm = GetPaintManagerPtr()) pm->Invalidate();
@@ -53,14 +54,36 @@ UINT CWindowWnd::ShowModal() {
   if (!hwnd_) return 0;
   HWND self = hwnd_;
   HWND owner = parent_;
-  if (CWindowWnd* o = WindowRegistry::Lookup(owner)) o->EnableWindow(false);
+  HWND ownersChild = nullptr;
+  if (CWindowWnd* o = WindowRegistry::Lookup(owner)) {
+    o->EnableWindow(false);
+    ownersChild = o->modalChild_;
+    o->modalChild_ = self;
+    if (CPaintManagerUI* pm = o->GetPaintManagerPtr()) pm->CancelHover();
+    // A window manager keeps the dialog above its owner and hands it the owner's clicks.
+    Backend::SetModalFor(native_, o->native_);
+  }
+  modal_ = true;
   ShowWindow(true, true);
+  Dispatcher::FlushPaint();  // the owner's last changes and the dialog show before it waits
   Dispatcher::RunUntil([self] { return !WindowRegistry::IsAlive(self); });
+  if (WindowRegistry::IsAlive(self)) modal_ = false;  // a quit ended the loop, the window stays
   if (CWindowWnd* o = WindowRegistry::Lookup(owner)) {
     o->EnableWindow(true);
+    o->modalChild_ = ownersChild;
     if (o->IsWindowVisible()) Backend::RaiseNativeWindow(o->native_);
   }
   return closeCode_;
+}
+
+void CWindowWnd::RaiseModalChild() {
+  CWindowWnd* top = WindowRegistry::Lookup(modalChild_);
+  for (int depth = 0; top && depth < 32; ++depth) {
+    CWindowWnd* next = WindowRegistry::Lookup(top->modalChild_);
+    if (!next) break;
+    top = next;
+  }
+  if (top && top->visible_) Backend::RaiseNativeWindow(top->native_);
 }
 
 void CWindowWnd::Close(UINT ret) {
@@ -110,6 +133,7 @@ void CWindowWnd::ReleaseWindow() {
   HWND old = hwnd_;
   hwnd_ = nullptr;
   visible_ = false;
+  modal_ = false;
   WindowRegistry::Unregister(old);
   Dispatcher::DropMessagesFor(old);
   Backend::DestroyNativeWindow(native_);
@@ -134,11 +158,14 @@ LRESULT CWindowWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM) {
 
 void CWindowWnd::PaintIfDirty() {
   CPaintManagerUI* pm = GetPaintManagerPtr();
-  if (!pm || !visible_) return;
-  pm->Tick();
-  if (!pm->IsDirty()) return;
+  if (!pm || !visible_ || !pm->IsDirty()) return;
   pm->Render();
   Backend::Present(native_, pm->GetSurface());
+}
+
+void CWindowWnd::PresentNow() {
+  CPaintManagerUI* pm = GetPaintManagerPtr();
+  if (pm && visible_ && pm->GetSurface()) Backend::Present(native_, pm->GetSurface());
 }
 
 }  // namespace toolkit

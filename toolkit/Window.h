@@ -4,6 +4,7 @@
 // outlive its window (destroying the object destroys a still open window). UI thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "toolkit/Messages.h"
@@ -56,6 +57,13 @@ class CWindowWnd {
   virtual CPaintManagerUI* GetPaintManagerPtr() { return nullptr; }
   // Draws and presents the window when its pixels changed.
   void PaintIfDirty();
+  // Presents the pixels last drawn (after a drawing outside the loop's frames).
+  void PresentNow();
+  // True while ShowModal runs for this window.
+  bool IsModal() const { return modal_; }
+  // Brings the innermost modal window running over this one to the front (a click on a blocked owner).
+  void RaiseModalChild();
+  std::uint32_t GetNativeId() const { return native_; }
 
  protected:
   virtual void OnFinalMessage(HWND) {}
@@ -66,6 +74,7 @@ class CWindowWnd {
 
   HWND hwnd_ = nullptr;
   HWND parent_ = nullptr;
+  HWND modalChild_ = nullptr;  // the modal window running over this one
   std::uint32_t native_ = 0;
   std::wstring title_;
   POINT pos_;
@@ -73,6 +82,7 @@ class CWindowWnd {
   UINT closeCode_ = 0;
   bool visible_ = false;
   bool enabled_ = true;
+  bool modal_ = false;
 };
 
 }  // namespace toolkit

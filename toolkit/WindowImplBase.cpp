@@ -75,7 +75,9 @@ LRESULT WindowImplBase::HandleCustomMessage(UINT, WPARAM, LPARAM, bool& handled)
 }
 
 LRESULT WindowImplBase::MessageHandler(UINT msg, WPARAM wParam, LPARAM, bool& handled) {
-  if (msg == WM_KEYDOWN && wParam == VK_ESCAPE) {
+  // Escape closes dialogs and message boxes (modal or owned), never a main window: closing that
+  // would end the program without a word.
+  if (msg == WM_KEYDOWN && wParam == VK_ESCAPE && (IsModal() || GetOwner() != nullptr)) {
     handled = true;
     PostMessage(WM_CLOSE, 0, 0);
   }
@@ -101,6 +103,9 @@ LRESULT WindowImplBase::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     default: break;
   }
   bool input = (msg >= WM_KEYDOWN && msg <= WM_CHAR) || (msg >= WM_MOUSEMOVE && msg <= WM_MOUSEWHEEL);
+  if (!IsWindowEnabled() && (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK || msg == WM_SETFOCUS)) {
+    RaiseModalChild();  // a click on the blocked owner shows the dialog it waits for
+  }
   if (input && !IsWindowEnabled()) return 0;  // the owner of a running modal window takes no input
   LRESULT r = HandleCustomMessage(msg, wParam, lParam, handled);
   if (handled || !GetHWND()) return r;

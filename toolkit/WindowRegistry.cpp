@@ -100,4 +100,34 @@ void WindowRegistry::PaintDirty() {
   }
 }
 
+bool WindowRegistry::AnyDirty() {
+  for (HWND hwnd : All()) {
+    CWindowWnd* w = Lookup(hwnd);
+    CPaintManagerUI* pm = w ? w->GetPaintManagerPtr() : nullptr;
+    if (pm && w->IsWindowVisible() && pm->IsDirty()) return true;
+  }
+  return false;
+}
+
+void WindowRegistry::TickAll() {
+  for (HWND hwnd : All()) {
+    CWindowWnd* w = Lookup(hwnd);
+    CPaintManagerUI* pm = w ? w->GetPaintManagerPtr() : nullptr;
+    // A window behind a running modal one takes no input: its pointer rests on nothing.
+    if (pm && w->IsWindowVisible() && w->IsWindowEnabled()) pm->Tick();
+  }
+}
+
+int WindowRegistry::MillisToNextToolTip() {
+  int best = -1;
+  for (HWND hwnd : All()) {
+    CWindowWnd* w = Lookup(hwnd);
+    CPaintManagerUI* pm = w ? w->GetPaintManagerPtr() : nullptr;
+    if (!pm || !w->IsWindowVisible() || !w->IsWindowEnabled()) continue;
+    int ms = pm->MillisToToolTip();
+    if (ms >= 0 && (best < 0 || ms < best)) best = ms;
+  }
+  return best;
+}
+
 }  // namespace toolkit

@@ -24,7 +24,14 @@ class WindowRegistry {
   static void InvalidateAll();
   // Lays every window out again (texts changed size) and redraws it.
   static void RelayoutAll();
+  // Draws and presents every visible window whose pixels changed.
   static void PaintDirty();
+  // True when a visible window waits to be drawn.
+  static bool AnyDirty();
+  // Shows the tooltips that are due.
+  static void TickAll();
+  // Milliseconds until the next tooltip is due, -1 when none waits.
+  static int MillisToNextToolTip();
 };
 
 }  // namespace toolkit

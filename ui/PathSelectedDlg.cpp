@@ -7,8 +7,10 @@
 namespace ui {
 namespace {
 
+// The "no data" line: one text line of its own height, 20 pixels below the header; a height left
+// to the layout would shrink to nothing under a margin taller than the list.
 constexpr const wchar_t* kEmptyLine =
-    L"width=\"272\" endellipsis=\"true\" font=\"3\" textcolor=\"#FF000000\" padding=\"272,20,0,500\"";
+    L"width=\"272\" height=\"30\" endellipsis=\"true\" font=\"3\" textcolor=\"#FF000000\" padding=\"272,20,0,0\"";
 
 std::wstring TextOf(const toolkit::CControlUI* control) {
   return control != nullptr ? control->GetText() : std::wstring();

@@ -1,15 +1,22 @@
 // Benchmark: build a 580x544 work window from its layout and 200 list rows made in code, then
 // draw it; prints the build time, the first frame (layout and drawing), the median of later
 // frames and the peak memory. Goals: build under 30 ms, one frame under 16 ms.
+// Then the window sits idle in the message loop for 5 s: prints how often the user-interface
+// thread woke (its voluntary context switches). Goal: under 5 a second.
 // Run with SDL_VIDEODRIVER=offscreen (or on a display).
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/toolkit/SkinFixture.h"
+#include "toolkit/Dispatcher.h"
 #include "toolkit/TestDriver.h"
 
 using namespace toolkit;
@@ -86,6 +93,37 @@ CListContainerElementUI* Row(int index) {
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+long VoluntarySwitchesOfThisThread() {
+  std::ifstream status("/proc/thread-self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+  }
+  return -1;
+}
+
+// The shown window idles in the loop while another thread only waits to end it.
+void IdleWakeUps() {
+  toolkit_test::RecordingWindow w(L"UIWorkDlg.xml");
+  w.Open();
+  auto* list = static_cast<CListUI*>(w.GetPaintManager().FindControl(L"DataList"));
+  for (int i = 0; i < 200; ++i) list->Add(Row(i));
+  w.ShowWindow();
+  TestDriver::RunUntilIdle(500);
+  constexpr int kSeconds = 5;
+  std::atomic<bool> end{false};
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
+    PostTask([&] { end = true; });
+  });
+  const long before = VoluntarySwitchesOfThisThread();
+  Dispatcher::RunUntil([&] { return end.load(); });
+  const long woke = VoluntarySwitchesOfThisThread() - before;
+  stopper.join();
+  std::printf("idle loop: %.1f wake-ups a second over %d s (goal < 5)\n", static_cast<double>(woke) / kSeconds, kSeconds);
+  w.DestroyWindow();
+}
+
 }  // namespace
 
 int main() {
@@ -116,5 +154,6 @@ int main() {
                 usage.ru_maxrss / 1024.0);
     w.DestroyWindow();
   }
+  IdleWakeUps();
   return 0;
 }

@@ -141,3 +141,46 @@ TEST(Drawing, LongTextsWrapBetweenChineseCharactersAndEnglishWords) {
     EXPECT_GE(wrapped.cy, 3 * line.cy);  // broken into lines, no line wider than the box
   }
 }
+
+// A disabled field looks disabled: the skin's disabled colours when it gives them, else a grey
+// field and border; an empty enabled and disabled field with the same attributes differ.
+TEST(Drawing, DisabledFieldsDifferFromEnabledOnes) {
+  const char* kFields =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+      "<Window size=\"200,120\"><VerticalLayout>"
+      "<Default name=\"Edit\" value=\"height=&quot;26&quot; bkcolor=&quot;#FFFFFFFF&quot; "
+      "nativebkcolor=&quot;#FFFFFFFF&quot; bordersize=&quot;1&quot; bordercolor=&quot;#FFDCDEE3&quot; "
+      "textcolor=&quot;#FF000000&quot;\"/>"
+      "<Edit name=\"on\"/><Edit name=\"off\" enabled=\"false\"/>"
+      "<Edit name=\"skinned\" enabled=\"false\" disabledbkcolor=\"#FF102030\" disabledbordercolor=\"#FF405060\"/>"
+      "<Edit name=\"texted\" enabled=\"false\" text=\"WWWW\"/>"
+      "</VerticalLayout></Window>";
+  InstallSkin({{"fields.xml", kFields}});
+  RecordingWindow w(L"fields.xml");
+  ASSERT_TRUE(w.Open());
+  CPaintManagerUI& pm = w.GetPaintManager();
+  TestDriver::Layout(w);
+  auto at = [&](const wchar_t* name, int dx, int dy) {
+    const RECT& r = TestDriver::Find(w, name)->GetPos();
+    return PixelAt(pm, r.left + dx, r.top + dy);
+  };
+  EXPECT_EQ(at(L"on", 100, 13), 0xFFFFFFFFu);
+  EXPECT_EQ(at(L"on", 0, 13), 0xFFDCDEE3u);
+  EXPECT_NE(at(L"off", 100, 13), at(L"on", 100, 13));  // the field
+  EXPECT_NE(at(L"off", 0, 13), at(L"on", 0, 13));      // the border
+  EXPECT_EQ(at(L"skinned", 100, 13), 0xFF102030u);
+  EXPECT_EQ(at(L"skinned", 0, 13), 0xFF405060u);
+  // The text of a disabled field is grey, never the enabled black.
+  const RECT& r = TestDriver::Find(w, L"texted")->GetPos();
+  bool black = false, drawn = false;
+  for (int y = r.top + 1; y < r.bottom - 1; ++y) {
+    for (int x = r.left + 1; x < r.left + 60; ++x) {
+      uint32_t p = PixelAt(pm, x, y);
+      black = black || p == 0xFF000000u;
+      drawn = drawn || (p & 0xFFu) < 0xC0u;
+    }
+  }
+  EXPECT_TRUE(drawn);
+  EXPECT_FALSE(black);
+  w.DestroyWindow();
+}

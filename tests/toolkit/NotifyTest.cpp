@@ -212,6 +212,7 @@ TEST_F(Form, ToolTipAppearsWhenTheMouseRestsAndGoesOnMove) {
   TestDriver::Layout(w);
   w.ShowWindow();
   const RECT& r = go->GetPos();
+  w.HandleMessage(WM_MOUSEMOVE, 0, MakeMouseLParam(r.left + 2, r.top + 2));  // the pointer enters
   w.HandleMessage(WM_MOUSEMOVE, 0, MakeMouseLParam(r.left + 5, r.top + 5));
   EXPECT_EQ(w.GetPaintManager().GetShownToolTip(), L"");
   TestDriver::RunFor(700);

@@ -1,6 +1,7 @@
 // Windows and the message loop: modal results, refused closes and their origin, Escape, the
-// disabled owner, posts and sends across threads (also during nested modal loops), posts to
-// closed windows, timers inside modal loops.
+// disabled owner and its modal window raised by a click, posts and sends across threads (also
+// during nested modal loops), posts to closed windows, timers inside modal loops, an idle loop
+// woken by a post, drawing once per frame.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,6 +9,7 @@
 #include <thread>
 #include <algorithm>
 
+#include "toolkit/Backend.h"
 #include "toolkit/Dispatcher.h"
 
 #include "tests/toolkit/SkinFixture.h"
@@ -250,4 +252,114 @@ TEST_F(Windows, CreatingAWindowOffTheUserInterfaceThreadIsRefused) {
   other.join();
   EXPECT_EQ(made, nullptr);
   bound.DestroyWindow();
+}
+
+TEST_F(Windows, EscapeClosesDialogsButNeverTheMainWindow) {
+  RecordingWindow main(L"dlg.xml");
+  ASSERT_TRUE(main.Open());
+  main.ShowWindow();
+  TestDriver::Key(main, VK_ESCAPE);
+  TestDriver::RunUntilIdle(200);
+  EXPECT_TRUE(IsWindow(main.GetHWND()));  // a window of its own, not modal: the program's main window
+  EXPECT_TRUE(main.closes.empty());
+  RecordingWindow owned(L"dlg.xml");
+  ASSERT_TRUE(owned.Open(main.GetHWND()));
+  owned.ShowWindow();
+  TestDriver::Key(owned, VK_ESCAPE);
+  TestDriver::RunUntilIdle(200);
+  EXPECT_FALSE(IsWindow(owned.GetHWND()));
+  main.DestroyWindow();
+}
+
+TEST_F(Windows, AClickOnABlockedOwnerRaisesItsModalWindow) {
+  RecordingWindow owner(L"dlg.xml");
+  ASSERT_TRUE(owner.Open());
+  owner.ShowWindow();
+  RecordingWindow dlg(L"dlg.xml");
+  RecordingWindow box(L"dlg.xml");
+  ASSERT_TRUE(dlg.Open(owner.GetHWND()));
+  std::uint32_t raisedByDlgClick = 0, raisedByOwnerClick = 0, boxId = 0;
+  Later([&] {
+    ASSERT_TRUE(box.Open(dlg.GetHWND()));
+    boxId = box.GetNativeId();
+    Later([&] {
+      Backend::RaiseNativeWindow(owner.GetNativeId());
+      TestDriver::Click(dlg, L"ok");  // blocked by the box: the box comes to the front
+      raisedByDlgClick = Backend::LastRaisedNativeWindow();
+      Backend::RaiseNativeWindow(dlg.GetNativeId());
+      TestDriver::Click(owner, L"ok");  // blocked by both: the innermost, the box, comes up
+      raisedByOwnerClick = Backend::LastRaisedNativeWindow();
+      box.Close(1);
+      Later([&] { dlg.Close(1); });
+    });
+    box.ShowModal();
+  });
+  dlg.ShowModal();
+  ASSERT_NE(boxId, 0u);
+  EXPECT_EQ(raisedByDlgClick, boxId);
+  EXPECT_EQ(raisedByOwnerClick, boxId);
+  EXPECT_EQ(std::count(owner.events.begin(), owner.events.end(), L"click:ok"), 0);  // still blocked
+  owner.DestroyWindow();
+}
+
+TEST_F(Windows, ABurstOfChangesIsDrawnOncePerFrameAndBeforeAModalLoop) {
+  RecordingWindow w(L"dlg.xml");
+  ASSERT_TRUE(w.Open());
+  w.ShowWindow();
+  TestDriver::RunUntilIdle(200);
+  CControlUI* tick = TestDriver::Find(w, L"tick");
+  // A worker sends 300 changes back to back through the blocking send.
+  constexpr int kChanges = 300;
+  w.onMessage = [&](UINT msg, WPARAM wp, LPARAM) {
+    if (msg == WM_USER + 1) tick->SetText(std::to_wstring(wp));
+  };
+  const std::uint64_t before = Backend::PresentedFrames();
+  const auto start = std::chrono::steady_clock::now();
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    for (int i = 0; i < kChanges; ++i) SendMessage(w.GetHWND(), WM_USER + 1, static_cast<WPARAM>(i), 0);
+    done = true;
+  });
+  for (int i = 0; i < 2000 && !done; ++i) Dispatcher::PumpOnce(5);
+  worker.join();
+  const auto elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  const std::uint64_t frames = Backend::PresentedFrames() - before;
+  EXPECT_LE(frames, static_cast<std::uint64_t>(elapsedMs / 16 + 2)) << elapsedMs << " ms";
+  EXPECT_LT(frames, static_cast<std::uint64_t>(kChanges));
+
+  // The last change is on screen before a modal loop starts, whatever the frame interval says.
+  tick->SetText(L"last");
+  RecordingWindow dlg(L"dlg.xml");
+  ASSERT_TRUE(dlg.Open(w.GetHWND()));
+  bool ownerDrawn = false, dlgDrawn = false;
+  Later([&] {
+    ownerDrawn = !w.GetPaintManager().IsDirty();
+    dlgDrawn = dlg.GetPaintManager().GetSurface() != nullptr;  // (a display may ask again: exposed)
+    dlg.Close(1);
+  });
+  dlg.ShowModal();
+  EXPECT_TRUE(ownerDrawn);
+  EXPECT_TRUE(dlgDrawn);
+  w.DestroyWindow();
+}
+
+TEST_F(Windows, AnIdleLoopWakesForAPostFromAnotherThread) {
+  RecordingWindow w(L"dlg.xml");
+  ASSERT_TRUE(w.Open());
+  TestDriver::RunUntilIdle(200);
+  for (int round = 0; round < 3; ++round) {
+    std::atomic<bool> ran{false};
+    std::thread poster([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      PostTask([&] { ran = true; });
+    });
+    const auto start = std::chrono::steady_clock::now();
+    // Nothing is due for 10 s: only the post can end this wait early.
+    for (int i = 0; i < 3 && !ran; ++i) Dispatcher::PumpOnce(10000);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    poster.join();
+    EXPECT_TRUE(ran);
+    EXPECT_LT(waited, std::chrono::seconds(2));
+  }
+  w.DestroyWindow();
 }

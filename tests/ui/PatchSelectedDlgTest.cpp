@@ -2,6 +2,9 @@
 // windows (offscreen): the work dialog's patch button, and the selection dialog's view link.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <algorithm>
 #include <functional>
 
 #include "PatchDlgFixture.h"
@@ -36,12 +39,33 @@ std::vector<ShownRow> ShownRows(ui::PatchSlectedDlg& dlg) {
   return out;
 }
 
+// The "no data" line is really on screen: a line of height, with dark text pixels in it.
+void ExpectNoDataLineDrawn(ui::PatchSlectedDlg& dlg) {
+  const std::string path = TestDriver::ScreenshotDir() + "/PatchSelectedDlg_empty.png";
+  ASSERT_TRUE(TestDriver::Screenshot(dlg, path));
+  const toolkit::RECT line = dlg.List()->GetItemAt(0)->GetPos();
+  EXPECT_GE(line.Height(), 16);
+  cairo_surface_t* surface = dlg.GetPaintManager().GetSurface();
+  ASSERT_NE(surface, nullptr);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  int dark = 0;
+  for (int y = std::max(0, line.top); y < line.bottom; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
+    for (int x = std::max(0, line.left); x < line.right; ++x) {
+      if ((row[x] & 0xFFu) < 0x80u && ((row[x] >> 8) & 0xFFu) < 0x80u) ++dark;
+    }
+  }
+  EXPECT_GT(dark, 20) << "the no-data line shows no text";
+}
+
 std::vector<ShownRow> ShowSelected(const std::vector<ui::MyPatchFilterListUI*>& rows, toolkit::HWND parent) {
   ui::PatchSlectedDlg dlg(&rows);
   dlg.Create(parent, ui::kWindowTitle, toolkit::UI_WNDSTYLE_DIALOG, ui::kExStyleAppDialog);
   dlg.ShowWindow(true, true);
   TestDriver::RunUntilIdle(200);
   std::vector<ShownRow> shown = ShownRows(dlg);
+  if (shown.size() == 1 && shown[0].kbid == L"<ids_no_data_now>") ExpectNoDataLineDrawn(dlg);
   EXPECT_TRUE(TestDriver::Click(dlg, L"Selectedclosebtn"));
   TestDriver::RunUntilIdle(200);
   EXPECT_FALSE(toolkit::IsWindow(dlg.GetHWND()));
