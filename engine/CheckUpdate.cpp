@@ -8,6 +8,7 @@
 
 #include "engine/AssetSettings.h"
 #include "engine/CLogic.h"
+#include "engine/DownloadTarget.h"
 #include "engine/ExperienceFiles.h"
 #include "engine/PacketExport.h"
 #include "engine/PacketList.h"
@@ -135,6 +136,7 @@ void CLogic::DownloadPatchLibrary(const std::wstring& assetFolder, const std::ws
   if (!ParsePacketList(description.c_str(), &library, false, this)) return;
   for (const DownloadRecord& file : library.files) {
     if (file.urlDir != "patchlibsrv" || !EndsWithZip(file.localPath)) continue;
+    if (!IsFreeDownloadTarget(file.localPath)) continue;
     if (!EnsureDirectory(file.localPath, true)) continue;
     if (!HttpClient::Instance().DownloadFile(file.url.c_str(), file.localPath.c_str(), nullptr, nullptr)) continue;
     UnzipPackage(file.localPath.c_str(), patchFolder.c_str());

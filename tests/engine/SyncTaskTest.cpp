@@ -100,6 +100,7 @@ TEST_F(SyncTaskTest, BadVersionAnswersSkipTheProduct) {
                           "{\"ver\":{\"base_version\":1,\"channel_id\":\"norwen_win_client\"}}", "{\"ver\":", "",
                           "{\"ver\":{\"base_version\":\"1\",\"channel_id\":\"../evil\"}}",
                           "{\"ver\":{\"base_version\":\"1\",\"channel_id\":\"a=b\"}}",
+                          "{\"ver\":{\"base_version\":\"1\",\"channel_id\":\"a;norwen_win_virus\"}}",
                           "{\"ver\":{\"base_version\":\"1\",\"channel_id\":\"\"}}"};
   for (const char* body : bodies) {
     SCOPED_TRACE(body);
