@@ -117,8 +117,7 @@ bool CLogic::CheckPatchItem(DataItem& item, const std::wstring& assetFolder, con
 }
 
 void CLogic::CheckExperienceItem(DataItem& item, const std::wstring& assetName) {
-  std::vector<std::wstring> files;
-  ListFilesRecursive(asset::ExperienceFolder(assetName), files);
+  const std::vector<std::wstring> files = ListExperienceFiles(asset::ExperienceFolder(assetName));
   const int64_t sum = ExperienceFilesSize(files);
   if (files.empty() || sum <= kExperienceMinBytes) {
     item.state = DataItemState::NotNeeded;

@@ -80,10 +80,7 @@ bool ExperiencePull::Probe(const std::string& url, PullSizing& sizing) {
 }
 
 std::vector<std::wstring> ExperiencePull::ListFiles() const {
-  std::vector<std::wstring> files;
-  ListFilesRecursive(folder_, files);
-  SortExperienceFiles(files);
-  return files;
+  return ListExperienceFiles(folder_);
 }
 
 void ExperiencePull::StoreProgress(int64_t done) {
