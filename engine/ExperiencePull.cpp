@@ -61,6 +61,7 @@ void ExperiencePull::Run() {
   if (sizing.count <= 0 || sizing.requestsPerWorker <= 0) sizing = SizingForProbe(0);
   PrepareFiles(folderWasEmpty);
   ReadExperienceMarks(marks_, false, asset_);
+  storedMarks_ = marks_;
   Finish(Passes(ConsumeUrl(centerAddress, sizing.count, 0), sizing));
 }
 
