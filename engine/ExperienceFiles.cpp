@@ -151,7 +151,7 @@ bool CopyPrefixTo(int fd, const std::wstring& source, uint64_t count) {
 // Fast path: copy everything before the final "]}", then the new entries and "]}". Returns the
 // bytes written after the copied prefix, or -1.
 int64_t SpliceEntries(const std::wstring& path, const ExperienceFileShape& shape,
-                      const std::vector<ExperienceEntry>& entries) {
+                      const std::vector<std::string>& entries) {
   int64_t written = 0;
   const bool ok = platform::WriteFileAtomicWith(path, [&](int fd) {
     if (!CopyPrefixTo(fd, path, shape.size - 2)) return false;
@@ -160,7 +160,7 @@ int64_t SpliceEntries(const std::wstring& path, const ExperienceFileShape& shape
     for (const auto& e : entries) {
       if (!first) tail += ',';
       first = false;
-      tail += ExperienceEntryJson(e);
+      tail += e;
       if (tail.size() >= (1u << 20)) {
         if (!platform::WriteAll(fd, tail)) return false;
         written += static_cast<int64_t>(tail.size());
@@ -175,7 +175,7 @@ int64_t SpliceEntries(const std::wstring& path, const ExperienceFileShape& shape
 }
 
 // Any other valid layout: read the document, append, write it back compactly.
-bool RewriteWithEntries(const std::wstring& path, const std::vector<ExperienceEntry>& entries) {
+bool RewriteWithEntries(const std::wstring& path, const std::vector<std::string>& entries) {
   std::ifstream in(platform::WideToUtf8(path), std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
@@ -185,11 +185,9 @@ bool RewriteWithEntries(const std::wstring& path, const std::vector<ExperienceEn
   if (!doc.IsObject() || it == doc.MemberEnd() || !it->value.IsArray()) return false;
   auto& alloc = doc.GetAllocator();
   for (const auto& e : entries) {
-    rapidjson::Value entry(rapidjson::kObjectType);
-    entry.AddMember("partition", e.partition, alloc);
-    entry.AddMember("offset", e.offset, alloc);
-    entry.AddMember("msgPack", rapidjson::Value(e.message.data(), static_cast<rapidjson::SizeType>(e.message.size()), alloc), alloc);
-    it->value.PushBack(entry, alloc);
+    rapidjson::Document entry;
+    if (!json::Parse(e, entry)) return false;
+    it->value.PushBack(rapidjson::Value(entry, alloc), alloc);
   }
   const std::string out = json::Write(doc);
   return platform::WriteFileAtomic(path, out);
@@ -204,6 +202,14 @@ bool AppendExperienceEntries(const std::wstring& path, const std::vector<Experie
 
 bool AppendExperienceEntries(const std::wstring& path, const std::vector<ExperienceEntry>& entries,
                              ExperienceFileShape& shape) {
+  std::vector<std::string> texts;
+  texts.reserve(entries.size());
+  for (const auto& e : entries) texts.push_back(ExperienceEntryJson(e));
+  return AppendExperienceTexts(path, texts, shape);
+}
+
+bool AppendExperienceTexts(const std::wstring& path, const std::vector<std::string>& entries,
+                           ExperienceFileShape& shape) {
   if (!shape.valid) {
     Logger::Write(LogLevel::Error, L"experience data file [%s] is not valid; entries not stored", path);
     return false;

@@ -62,6 +62,9 @@ bool AppendExperienceEntries(const std::wstring& path, const std::vector<Experie
 
 bool AppendExperienceEntries(const std::wstring& path, const std::vector<ExperienceEntry>& entries,
                              ExperienceFileShape& shape);
+// The same for entries already in their compact text (ExperienceEntryJson of each).
+bool AppendExperienceTexts(const std::wstring& path, const std::vector<std::string>& entries,
+                           ExperienceFileShape& shape);
 
 // The compact text of one entry.
 std::string ExperienceEntryJson(const ExperienceEntry& entry);

@@ -66,16 +66,16 @@ ExperiencePull::Outcome ExperiencePull::Passes(const std::string& workerUrl, con
     std::vector<ExperienceEntry> entries = PagesToEntries(ExperiencePageQueue, marks_);
     ExperiencePageQueue.clear();
     const bool nothingNew = entries.empty();
-    Gather(std::move(entries));
+    Gather(entries);
     const Outcome outcome = AfterPass(nothingNew);
     if (outcome != Outcome::Continue) return outcome;
   }
 }
 
-void ExperiencePull::Gather(std::vector<ExperienceEntry> entries) {
-  for (ExperienceEntry& entry : entries) {
-    batchBytes_ += ExperienceEntryJson(entry).size() + 1;  // the entry and its separating comma
-    batch_.push_back(std::move(entry));
+void ExperiencePull::Gather(const std::vector<ExperienceEntry>& entries) {
+  for (const ExperienceEntry& entry : entries) {
+    batch_.push_back(ExperienceEntryJson(entry));
+    batchBytes_ += batch_.back().size() + 1;  // the entry and its separating comma
   }
 }
 
@@ -106,10 +106,10 @@ ExperiencePull::Outcome ExperiencePull::AfterPass(bool storedNothingNew) {
 // batch that cannot be stored is dropped together with them.
 bool ExperiencePull::StoreBatch() {
   if (batch_.empty()) return true;
-  const std::vector<ExperienceEntry> batch = std::move(batch_);
+  const std::vector<std::string> batch = std::move(batch_);
   batch_.clear();
   batchBytes_ = 0;
-  if (!AppendExperienceEntries(files_.back(), batch, shape_)) {
+  if (!AppendExperienceTexts(files_.back(), batch, shape_)) {
     shape_ = ExperienceFileShape();
     marks_ = storedMarks_;
     return false;

@@ -43,7 +43,7 @@ class ExperiencePull {
   void StoreProgress(int64_t done);
   Outcome Passes(const std::string& workerUrl, const PullSizing& sizing);
   Outcome AfterPass(bool storedNothingNew);
-  void Gather(std::vector<ExperienceEntry> entries);
+  void Gather(const std::vector<ExperienceEntry>& entries);
   bool StoreBatch();
   bool EnsureValidCurrentFile();
   void RunWorkers(const std::string& url, int32_t quota);
@@ -57,7 +57,7 @@ class ExperiencePull {
   std::vector<std::wstring> files_;
   PartitionMap marks_;         // raised by gathered entries
   PartitionMap storedMarks_;   // as far as stored entries reach; written to the settings
-  std::vector<ExperienceEntry> batch_;
+  std::vector<std::string> batch_;  // gathered entries, each in its compact text
   uint64_t batchBytes_ = 0;    // bytes the batch adds to the current file
   int64_t limitSize_ = 0;
   // Shape of the current file as last scanned or appended to, so it is not read every pass.
