@@ -14,8 +14,9 @@ std::wstring Oid() { return ConfigStore::Instance().oid; }
 std::wstring Id() { return ConfigStore::Instance().id; }
 
 bool IsSafeName(const std::wstring& name) {
-  // A settings key or section must not carry the profile's own syntax either.
-  return IsSafePathComponent(name) && name.find_first_of(L"=[]") == std::wstring::npos && name[0] != L';';
+  // A settings key or section must not carry the profile's own syntax either, nor the ";" that
+  // separates the names of a section's key listing (one name would turn into several keys).
+  return IsSafePathComponent(name) && name.find_first_of(L"=[];") == std::wstring::npos;
 }
 
 std::optional<std::wstring> AssetName() {

@@ -8,6 +8,7 @@
 
 #include "engine/AssetSettings.h"
 #include "engine/CLogic.h"
+#include "engine/DownloadTarget.h"
 #include "engine/ExperienceFiles.h"
 #include "engine/PacketExport.h"
 #include "engine/PacketList.h"
@@ -118,8 +119,7 @@ bool CLogic::CheckPatchItem(DataItem& item, const std::wstring& assetFolder, con
 }
 
 void CLogic::CheckExperienceItem(DataItem& item, const std::wstring& assetName) {
-  std::vector<std::wstring> files;
-  ListFilesRecursive(asset::ExperienceFolder(assetName), files);
+  const std::vector<std::wstring> files = ListExperienceFiles(asset::ExperienceFolder(assetName));
   const int64_t sum = ExperienceFilesSize(files);
   if (files.empty() || sum <= kExperienceMinBytes) {
     item.state = DataItemState::NotNeeded;
@@ -137,6 +137,7 @@ void CLogic::DownloadPatchLibrary(const std::wstring& assetFolder, const std::ws
   if (!ParsePacketList(description.c_str(), &library, false, this)) return;
   for (const DownloadRecord& file : library.files) {
     if (file.urlDir != "patchlibsrv" || !EndsWithZip(file.localPath)) continue;
+    if (!IsFreeDownloadTarget(file.localPath)) continue;
     if (!EnsureDirectory(file.localPath, true)) continue;
     if (!HttpClient::Instance().DownloadFile(file.url.c_str(), file.localPath.c_str(), nullptr, nullptr)) continue;
     UnzipPackage(file.localPath.c_str(), patchFolder.c_str(), this);

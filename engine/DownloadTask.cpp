@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/CLogic.h"
+#include "engine/DownloadTarget.h"
 #include "engine/TaskFrame.h"
 #include "foundation/ByteCount.h"
 #include "foundation/DownloadAndVerify.h"
@@ -20,7 +21,7 @@ namespace {
 bool LocalPathIsSafe(const DownloadRecord& record) {
   const std::wstring root = GetUpdateFilePath(L"");
   if (!record.localPath.empty() && record.localPath != root && IsPathUnderRoot(root, record.localPath))
-    return true;
+    return IsFreeDownloadTarget(record.localPath);
   Logger::Write(LogLevel::Error, L"download refused: local path [%s] is not below [%s]", record.localPath, root);
   return false;
 }

@@ -19,6 +19,7 @@ struct ShapeHandler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ShapeHandl
   bool inTarget = false;
   bool found = false;
   uint64_t rootMembers = 0;
+  uint64_t targetKeys = 0;  // a root that names the array twice is ambiguous, never valid
   uint64_t entries = 0;
 
   // Every value start passes here before nesting changes.
@@ -58,6 +59,7 @@ struct ShapeHandler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ShapeHandl
     if (depth == 1) {
       ++rootMembers;
       keyIsTarget = length == 24 && std::memcmp(str, "experience_improved_data", 24) == 0;
+      if (keyIsTarget) ++targetKeys;
     }
     return true;
   }
@@ -81,12 +83,18 @@ ExperienceFileShape ScanExperienceFile(const std::wstring& path) {
   ShapeHandler handler;
   rapidjson::Reader reader;
   const bool parsed = !reader.Parse<json::kParseFlags>(stream, handler).IsError();
-  shape.valid = parsed && handler.rootObject && handler.found;
+  shape.valid = parsed && handler.rootObject && handler.found && handler.targetKeys == 1;
   if (!shape.valid) return shape;
   shape.entries = handler.entries;
   if (std::fseek(f.get(), 0, SEEK_END) == 0) {
     const long end = std::ftell(f.get());
     shape.size = end > 0 ? static_cast<uint64_t>(end) : 0;
+  }
+  // The stream reads a NUL byte as its end: the parse must have used every byte of the file,
+  // or text behind a NUL would pass unseen (and entries appended there would vanish).
+  if (static_cast<uint64_t>(stream.Tell()) != shape.size) {
+    shape = ExperienceFileShape();
+    return shape;
   }
   shape.spliceable = handler.rootMembers == 1 && EndsWithArrayClose(f.get(), shape.size);
   return shape;

@@ -2,6 +2,7 @@
 #include "engine/ExperienceFiles.h"
 
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,10 +13,10 @@
 #include <sstream>
 
 #include "engine/ExperienceFileScan.h"
-#include "engine/FileReplace.h"
 #include "engine/Json.h"
 #include "foundation/Logger.h"
 #include "foundation/PathUtil.h"
+#include "platform/AtomicFile.h"
 #include "platform/Text.h"
 #include "platform/WriteAll.h"
 
@@ -72,6 +73,15 @@ void SortExperienceFiles(std::vector<std::wstring>& paths) {
   });
 }
 
+std::vector<std::wstring> ListExperienceFiles(const std::wstring& folder) {
+  platform::RemoveStaleTemporaries(folder);
+  std::vector<std::wstring> files;
+  ListFilesRecursive(folder, files);
+  std::erase_if(files, [](const std::wstring& path) { return platform::IsAtomicTemporaryName(BaseName(path)); });
+  SortExperienceFiles(files);
+  return files;
+}
+
 void CreateExperienceDataFile(std::vector<std::wstring>& files, const std::wstring& folder) {
   for (int i = 0; i < kMaxNameTries; ++i) {
     const std::wstring path = folder + ExperienceFileName(files.size() + static_cast<uint64_t>(i));
@@ -92,9 +102,7 @@ bool IsValidExperienceFile(const std::wstring& path) { return ScanExperienceFile
 
 void CheckExperienceFiles(const std::vector<std::wstring>& paths) {
   for (const auto& path : paths) {
-    // A temporary file left by an interrupted rewrite is a copy, never data of its own.
-    const bool leftover = BaseName(path).find(L".tmp-") != std::wstring::npos;
-    if (!leftover && IsValidExperienceFile(path)) continue;
+    if (IsValidExperienceFile(path)) continue;
     Logger::Write(LogLevel::Trace, L"[%s]  format exists error , delete it", path);
     ::unlink(platform::WideToUtf8(path).c_str());
   }
@@ -124,19 +132,35 @@ std::string ExperienceEntryJson(const ExperienceEntry& e) {
 
 namespace {
 
+// Copies the first `count` bytes of the file at `source` into `fd`; false on error.
+bool CopyPrefixTo(int fd, const std::wstring& source, uint64_t count) {
+  const int in = ::open(platform::WideToUtf8(source).c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  off_t offset = 0;
+  bool ok = true;
+  while (ok && static_cast<uint64_t>(offset) < count) {
+    const size_t chunk = static_cast<size_t>(std::min<uint64_t>(count - static_cast<uint64_t>(offset), 1u << 30));
+    const ssize_t n = ::sendfile(fd, in, &offset, chunk);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+  }
+  ::close(in);
+  return ok;
+}
+
 // Fast path: copy everything before the final "]}", then the new entries and "]}". Returns the
 // bytes written after the copied prefix, or -1.
 int64_t SpliceEntries(const std::wstring& path, const ExperienceFileShape& shape,
-                      const std::vector<ExperienceEntry>& entries) {
+                      const std::vector<std::string>& entries) {
   int64_t written = 0;
-  const bool ok = ReplaceFileStreaming(path, [&](int fd) {
+  const bool ok = platform::WriteFileAtomicWith(path, [&](int fd) {
     if (!CopyPrefixTo(fd, path, shape.size - 2)) return false;
     std::string tail;
     bool first = shape.entries == 0;
     for (const auto& e : entries) {
       if (!first) tail += ',';
       first = false;
-      tail += ExperienceEntryJson(e);
+      tail += e;
       if (tail.size() >= (1u << 20)) {
         if (!platform::WriteAll(fd, tail)) return false;
         written += static_cast<int64_t>(tail.size());
@@ -151,7 +175,7 @@ int64_t SpliceEntries(const std::wstring& path, const ExperienceFileShape& shape
 }
 
 // Any other valid layout: read the document, append, write it back compactly.
-bool RewriteWithEntries(const std::wstring& path, const std::vector<ExperienceEntry>& entries) {
+bool RewriteWithEntries(const std::wstring& path, const std::vector<std::string>& entries) {
   std::ifstream in(platform::WideToUtf8(path), std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
@@ -161,14 +185,12 @@ bool RewriteWithEntries(const std::wstring& path, const std::vector<ExperienceEn
   if (!doc.IsObject() || it == doc.MemberEnd() || !it->value.IsArray()) return false;
   auto& alloc = doc.GetAllocator();
   for (const auto& e : entries) {
-    rapidjson::Value entry(rapidjson::kObjectType);
-    entry.AddMember("partition", e.partition, alloc);
-    entry.AddMember("offset", e.offset, alloc);
-    entry.AddMember("msgPack", rapidjson::Value(e.message.data(), static_cast<rapidjson::SizeType>(e.message.size()), alloc), alloc);
-    it->value.PushBack(entry, alloc);
+    rapidjson::Document entry;
+    if (!json::Parse(e, entry)) return false;
+    it->value.PushBack(rapidjson::Value(entry, alloc), alloc);
   }
   const std::string out = json::Write(doc);
-  return ReplaceFileStreaming(path, [&](int fd) { return platform::WriteAll(fd, out); });
+  return platform::WriteFileAtomic(path, out);
 }
 
 }  // namespace
@@ -180,6 +202,14 @@ bool AppendExperienceEntries(const std::wstring& path, const std::vector<Experie
 
 bool AppendExperienceEntries(const std::wstring& path, const std::vector<ExperienceEntry>& entries,
                              ExperienceFileShape& shape) {
+  std::vector<std::string> texts;
+  texts.reserve(entries.size());
+  for (const auto& e : entries) texts.push_back(ExperienceEntryJson(e));
+  return AppendExperienceTexts(path, texts, shape);
+}
+
+bool AppendExperienceTexts(const std::wstring& path, const std::vector<std::string>& entries,
+                           ExperienceFileShape& shape) {
   if (!shape.valid) {
     Logger::Write(LogLevel::Error, L"experience data file [%s] is not valid; entries not stored", path);
     return false;

@@ -31,13 +31,19 @@ int64_t ExperienceFileNumber(std::wstring_view fileName);
 // by name.
 void SortExperienceFiles(std::vector<std::wstring>& paths);
 
+// The files of an experience folder as every reader must see them: stale temporaries of
+// interrupted rewrites are removed first, temporaries are never listed (they are copies, never
+// data of their own), and the rest comes sorted as SortExperienceFiles does.
+std::vector<std::wstring> ListExperienceFiles(const std::wstring& folder);
+
 // Creates the next data file in `folder` (ending in '/') holding the empty document and appends
 // its path to `files`. Its number is files.size(), or the next free number when that name is
 // taken (an existing file is never written into). Nothing changes when it cannot be created.
 void CreateExperienceDataFile(std::vector<std::wstring>& files, const std::wstring& folder);
 
-// Whether the file is a valid data file (whole text JSON, root object with an array member
-// "experience_improved_data"); read as a stream, so memory does not grow with the file.
+// Whether the file is a valid data file (whole text JSON up to its last byte, root object with
+// exactly one member "experience_improved_data", an array); read as a stream, so memory does not
+// grow with the file.
 bool IsValidExperienceFile(const std::wstring& path);
 
 // The format check: every listed file that is not valid is logged and deleted.
@@ -56,6 +62,9 @@ bool AppendExperienceEntries(const std::wstring& path, const std::vector<Experie
 
 bool AppendExperienceEntries(const std::wstring& path, const std::vector<ExperienceEntry>& entries,
                              ExperienceFileShape& shape);
+// The same for entries already in their compact text (ExperienceEntryJson of each).
+bool AppendExperienceTexts(const std::wstring& path, const std::vector<std::string>& entries,
+                           ExperienceFileShape& shape);
 
 // The compact text of one entry.
 std::string ExperienceEntryJson(const ExperienceEntry& entry);

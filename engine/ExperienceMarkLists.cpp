@@ -23,6 +23,15 @@ void ParseMarkLists(const std::wstring& partitions, const std::wstring& offsets,
   for (size_t i = 0; i < p.size() && i < o.size(); ++i) map[ParseLeadingInt(p[i])] = ParseLeadingInt(o[i]);
 }
 
+PartitionMap HigherMarks(const PartitionMap& a, const PartitionMap& b) {
+  PartitionMap out = a;
+  for (const auto& [partition, offset] : b) {
+    auto [it, inserted] = out.emplace(partition, offset);
+    if (!inserted && it->second < offset) it->second = offset;
+  }
+  return out;
+}
+
 std::pair<std::wstring, std::wstring> FormatMarkLists(const PartitionMap& map) {
   std::wstring partitions, offsets;
   for (const auto& [partition, offset] : map) {

@@ -18,6 +18,9 @@ void ParseMarkLists(const std::wstring& partitions, const std::wstring& offsets,
 // The two list texts of a map, in ascending partition order ("1,3," and "80,70,").
 std::pair<std::wstring, std::wstring> FormatMarkLists(const PartitionMap& map);
 
+// Per partition the higher offset of the two maps (a partition in only one keeps its offset).
+PartitionMap HigherMarks(const PartitionMap& a, const PartitionMap& b);
+
 // Settings access for the asset named `assetName` (Oid "_" Id).
 void ReadExperienceMarks(PartitionMap& map, bool upload, const std::wstring& assetName);
 // Writes both lists of a section at once; an empty map writes nothing.

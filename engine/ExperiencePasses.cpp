@@ -1,4 +1,5 @@
 // Task 1's passes: ten workers per pass, pages to entries, the current file, the outcomes.
+#include <algorithm>
 #include <system_error>
 #include <thread>
 
@@ -62,27 +63,62 @@ ExperiencePull::Outcome ExperiencePull::Passes(const std::string& workerUrl, con
   while (true) {
     if (!EnsureValidCurrentFile()) return Outcome::StoreFailed;
     RunWorkers(workerUrl, sizing.requestsPerWorker);
-    if (ExperiencePageQueue.empty()) return EmptyPassOutcome();
+    if (ExperiencePageQueue.empty()) return StoreBatch() ? EmptyPassOutcome() : Outcome::StoreFailed;
     std::vector<ExperienceEntry> entries = PagesToEntries(ExperiencePageQueue, marks_);
     ExperiencePageQueue.clear();
-    if (!entries.empty()) e_.firstPull = false;
-    if (!AppendExperienceEntries(files_.back(), entries, shape_)) {
-      shape_ = ExperienceFileShape();
-      return Outcome::StoreFailed;
-    }
-    if (e_.cancel.load()) return Outcome::Cancelled;
-    const int64_t size = ExperienceFilesSize(files_);
-    e_.progressDone.store(size);
-    if (size >= folderTotal_) {
-      limitSize_ = size;
-      return Outcome::LimitReached;
-    }
-    if (entries.empty()) return EmptyPassOutcome();
-    if (static_cast<uint64_t>(ExperienceFileSize(files_.back())) >= kExperienceFileFullBytes) {
-      CreateExperienceDataFile(files_, folder_);
-      WriteExperienceMarks(marks_, false, asset_);
-    }
+    const bool nothingNew = entries.empty();
+    Gather(entries);
+    const Outcome outcome = AfterPass(nothingNew);
+    if (outcome != Outcome::Continue) return outcome;
   }
+}
+
+void ExperiencePull::Gather(const std::vector<ExperienceEntry>& entries) {
+  for (const ExperienceEntry& entry : entries) {
+    batch_.push_back(ExperienceEntryJson(entry));
+    batchBytes_ += batch_.back().size() + 1;  // the entry and its separating comma
+  }
+}
+
+// What follows a pass that brought pages: the batch is stored when the run ends, when the file
+// or the folder would reach its bound, or when the batch is as large as the file (see the header).
+ExperiencePull::Outcome ExperiencePull::AfterPass(bool storedNothingNew) {
+  if (e_.cancel.load()) return StoreBatch() ? Outcome::Cancelled : Outcome::StoreFailed;
+  const int64_t size = ExperienceFilesSize(files_) + static_cast<int64_t>(batchBytes_);
+  e_.progressDone.store(size);
+  if (size >= folderTotal_) {
+    if (!StoreBatch()) return Outcome::StoreFailed;
+    limitSize_ = ExperienceFilesSize(files_);
+    return Outcome::LimitReached;
+  }
+  if (storedNothingNew) return StoreBatch() ? EmptyPassOutcome() : Outcome::StoreFailed;
+  const uint64_t current = static_cast<uint64_t>(ExperienceFileSize(files_.back()));
+  if (current + batchBytes_ >= kExperienceFileFullBytes) {
+    if (!StoreBatch()) return Outcome::StoreFailed;
+    CreateExperienceDataFile(files_, folder_);
+    WriteExperienceMarks(storedMarks_, false, asset_);
+  } else if (batchBytes_ >= std::max(kMinBatchBytes, current)) {
+    if (!StoreBatch()) return Outcome::StoreFailed;
+  }
+  return Outcome::Continue;
+}
+
+// Appends the batch to the current file. Only then do the marks it raised count as stored; a
+// batch that cannot be stored is dropped together with them.
+bool ExperiencePull::StoreBatch() {
+  if (batch_.empty()) return true;
+  const std::vector<std::string> batch = std::move(batch_);
+  batch_.clear();
+  batchBytes_ = 0;
+  if (!AppendExperienceTexts(files_.back(), batch, shape_)) {
+    shape_ = ExperienceFileShape();
+    marks_ = storedMarks_;
+    return false;
+  }
+  storedMarks_ = marks_;
+  e_.firstPull = false;
+  e_.progressDone.store(ExperienceFilesSize(files_));
+  return true;
 }
 
 void ExperiencePull::Finish(Outcome outcome) {
@@ -113,11 +149,12 @@ void ExperiencePull::Finish(Outcome outcome) {
       item.state = DataItemState::Done;
       item.totalBytes = limitSize_;
       break;
+    case Outcome::Continue:  // not an end of a run
     case Outcome::StoreFailed:
       Logger::Write(LogLevel::Error, L"experience data could not be stored in [%s]", folder_);
       item.state = DataItemState::Failed;
       break;
   }
   e_.SendEvent(LogicEvent::ExperienceSyncResult, e_.items.size() - 1);
-  WriteExperienceMarks(marks_, false, asset_);
+  WriteExperienceMarks(storedMarks_, false, asset_);
 }

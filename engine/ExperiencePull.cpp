@@ -66,6 +66,7 @@ void ExperiencePull::Run() {
   if (sizing.count <= 0 || sizing.requestsPerWorker <= 0) sizing = SizingForProbe(0);
   PrepareFiles(folderWasEmpty);
   ReadExperienceMarks(marks_, false, asset_);
+  storedMarks_ = marks_;
   Finish(Passes(ConsumeUrl(centerAddress, sizing.count, 0), sizing));
 }
 
@@ -85,10 +86,7 @@ bool ExperiencePull::Probe(const std::string& url, PullSizing& sizing) {
 }
 
 std::vector<std::wstring> ExperiencePull::ListFiles() const {
-  std::vector<std::wstring> files;
-  ListFilesRecursive(folder_, files);
-  SortExperienceFiles(files);
-  return files;
+  return ListExperienceFiles(folder_);
 }
 
 void ExperiencePull::StoreProgress(int64_t done) {

@@ -10,6 +10,7 @@
 #include "engine/AssetSettings.h"
 #include "engine/CenterApi.h"
 #include "engine/CenterHttp.h"
+#include "engine/ExperienceFiles.h"
 #include "engine/ExperienceMarks.h"
 #include "foundation/Logger.h"
 #include "foundation/PathUtil.h"
@@ -33,19 +34,17 @@ bool PostMarks(const PartitionMap& uploadMarks) {
   return true;
 }
 
-// Every uploaded partition must have been stored by the pull up to the same offset.
+// The data is finished with only when both lists hold the same partitions at the same offsets:
+// every uploaded partition was stored by the pull up to that offset, and every partition the
+// pull stored was posted up to its download mark. A stored partition without an upload mark
+// still holds entries that were never posted, so its files must stay.
 bool AllDelivered(const PartitionMap& uploadMarks, const PartitionMap& downloadMarks) {
-  for (const auto& [partition, offset] : uploadMarks) {
-    const auto found = downloadMarks.find(partition);
-    if (found == downloadMarks.end() || found->second != offset) return false;
-  }
-  return true;
+  return uploadMarks == downloadMarks;
 }
 
 // Deletes the listed data files that still exist; one that cannot be deleted stays (logged).
 void DeleteExperienceFiles(const std::wstring& assetName) {
-  std::vector<std::wstring> files;
-  ListFilesRecursive(asset::ExperienceFolder(assetName), files);
+  const std::vector<std::wstring> files = ListExperienceFiles(asset::ExperienceFolder(assetName));
   for (const std::wstring& file : files) {
     const std::filesystem::path path(platform::WideToUtf8(file));
     std::error_code ec;

@@ -1,7 +1,7 @@
 // The return of consumption marks: after the relay upload, tells the management center for each
 // partition how far the consumer group's messages were delivered, and finishes the asset's
-// experience data (both mark sections cleared, data files deleted) once every delivered position
-// equals the one the pull stored. Task thread only; sends no events, ignores the cancel flag.
+// experience data (both mark sections cleared, data files deleted) once every partition the pull
+// stored was delivered up to the position it stored, and nothing else was delivered. Task thread only; sends no events, ignores the cancel flag.
 #pragma once
 
 namespace engine {

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <mutex>
 
+#include "engine/ExperienceFiles.h"
 #include "engine/ExperienceShared.h"
 #include "engine/Json.h"
 #include "foundation/ConfigStore.h"
@@ -47,6 +48,13 @@ const rapidjson::Value* ReadExperienceArray(const std::wstring& path, rapidjson:
   const rapidjson::Value* entries = json::ArrayMember(doc, "experience_improved_data");
   if (entries == nullptr) {
     Logger::Write(LogLevel::Error, L"experience_improved_data.json has not experience_improved_data member...");
+    return nullptr;
+  }
+  // What the format check refuses (text behind a NUL byte, the array named twice) is no data
+  // file here either.
+  if (!IsValidExperienceFile(path)) {
+    Logger::Write(LogLevel::Error, L"file[%s] parse error", path);
+    return nullptr;
   }
   return entries;
 }

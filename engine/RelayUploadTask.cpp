@@ -1,6 +1,8 @@
 // The relay upload of the experience item (task 3): posts every stored entry above its
 // partition's upload mark to the cloud relay, one worker per 100 entries and at most ten at a
-// time per file, and records the highest offset posted per partition as the upload marks.
+// time per file, and records the highest offset posted per partition as the upload marks (per
+// partition the higher of the old and the new mark). A data file that cannot be read fails the
+// item before anything of it or of later files is posted, so no mark passes over its entries.
 // Task thread; the workers only post and set the shared failure state.
 #include <array>
 #include <mutex>
@@ -16,7 +18,6 @@
 #include "foundation/HttpClient.h"
 #include "engine/RelayUpload.h"
 #include "foundation/Logger.h"
-#include "foundation/PathUtil.h"
 
 namespace {
 
@@ -65,6 +66,30 @@ void QueueEntry(const rapidjson::Value& entry, RelayRun& run, std::vector<std::s
   bodies.push_back(std::move(item->body));
 }
 
+// Posts the entries of one file in chunks of 100, up to ten workers at a time, and joins them all.
+void PostFileEntries(const rapidjson::Value& entries, RelayRun& run, CLogic& engine) {
+  SlotArray slots;
+  const size_t n = entries.Size();
+  for (size_t c = 0; c * kRelayChunkEntries < n; ++c) {
+    std::vector<std::string> bodies;
+    for (size_t k = c * kRelayChunkEntries; k < n && k < (c + 1) * kRelayChunkEntries; ++k) {
+      if (run.entryCount > 0) engine.progressDone.store(run.byteTotal / run.entryCount * run.handled);
+      ++run.handled;
+      QueueEntry(entries[static_cast<rapidjson::SizeType>(k)], run, bodies);
+    }
+    StartWorker(slots[c % kRelaySlots], run.url, std::move(bodies));
+    if ((c + 1) % kRelaySlots == 0) JoinSlots(slots);
+    if (engine.cancel.load()) break;
+  }
+  JoinSlots(slots);
+}
+
+// The marks to store: per partition the higher of the old mark and the new one, so a partition
+// with nothing new in this run keeps its position.
+void WriteUploadMarks(const RelayRun& run, const std::optional<std::wstring>& assetName) {
+  if (assetName && !run.newMarks.empty()) WriteExperienceMarks(HigherMarks(run.oldMarks, run.newMarks), true, *assetName);
+}
+
 }  // namespace
 
 bool CLogic::UploadExperienceDataToCloud(DataItem& item) {
@@ -76,8 +101,7 @@ bool CLogic::UploadExperienceDataToCloud(DataItem& item) {
   }
   const std::optional<std::wstring> assetName = asset::AssetName();
   std::vector<std::wstring> files;
-  if (assetName) ListFilesRecursive(asset::ExperienceFolder(*assetName), files);
-  SortExperienceFiles(files);
+  if (assetName) files = ListExperienceFiles(asset::ExperienceFolder(*assetName));
 
   RelayRun run;
   run.byteTotal = ExperienceFilesSize(files);
@@ -95,21 +119,14 @@ bool CLogic::UploadExperienceDataToCloud(DataItem& item) {
   for (const std::wstring& path : files) {
     rapidjson::Document doc;
     const rapidjson::Value* entries = ReadExperienceArray(path, doc);
-    if (entries == nullptr) continue;
-    SlotArray slots;
-    const size_t n = entries->Size();
-    for (size_t c = 0; c * kRelayChunkEntries < n; ++c) {
-      std::vector<std::string> bodies;
-      for (size_t k = c * kRelayChunkEntries; k < n && k < (c + 1) * kRelayChunkEntries; ++k) {
-        if (run.entryCount > 0) progressDone.store(run.byteTotal / run.entryCount * run.handled);
-        ++run.handled;
-        QueueEntry((*entries)[static_cast<rapidjson::SizeType>(k)], run, bodies);
-      }
-      StartWorker(slots[c % kRelaySlots], run.url, std::move(bodies));
-      if ((c + 1) % kRelaySlots == 0) JoinSlots(slots);
-      if (cancel.load()) break;
+    if (entries == nullptr) {
+      // Its entries cannot be posted, and marks of later files would pass over them for good.
+      Logger::Write(LogLevel::Error, L"Upload data failed... file [%s] cannot be read; it and later files are not posted",
+                    path);
+      item.state = DataItemState::UploadFailed;
+      return false;
     }
-    JoinSlots(slots);
+    PostFileEntries(*entries, run, *this);
     if (cancel.load()) break;
     if (RequestFailed()) {
       std::string text;
@@ -121,7 +138,7 @@ bool CLogic::UploadExperienceDataToCloud(DataItem& item) {
       item.state = DataItemState::UploadFailed;
       return false;
     }
-    if (assetName) WriteExperienceMarks(run.newMarks, true, *assetName);
+    WriteUploadMarks(run, assetName);
   }
 
   if (run.newMarks.empty()) {
@@ -129,7 +146,7 @@ bool CLogic::UploadExperienceDataToCloud(DataItem& item) {
     item.state = DataItemState::UploadNotNeeded;
     return false;
   }
-  if (!RequestFailed() && assetName) WriteExperienceMarks(run.newMarks, true, *assetName);
+  if (!RequestFailed()) WriteUploadMarks(run, assetName);
   if (cancel.load()) {
     Logger::Write(LogLevel::Error, L"User has cancelled to upload experience improved data.");
     item.state = DataItemState::UploadFailed;

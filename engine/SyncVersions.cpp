@@ -106,8 +106,7 @@ void CLogic::AddExperienceItem(const std::wstring& assetName, int64_t maxMiB) {
   item.state = DataItemState::Pending;
   const std::wstring folder = asset::ExperienceFolder(assetName);
   if (FolderExists(folder)) {
-    std::vector<std::wstring> files;
-    ListFilesRecursive(folder, files);
+    const std::vector<std::wstring> files = ListExperienceFiles(folder);
     const int64_t sum = ExperienceFilesSize(files);
     if (sum >= maxMiB * 1048576) {
       item.state = DataItemState::NotNeeded;

@@ -16,6 +16,7 @@
 #include "foundation/Logger.h"
 #include "foundation/PathUtil.h"
 #include "foundation/StringUtil.h"
+#include "platform/AtomicFile.h"
 #include "platform/Profile.h"
 #include "platform/Text.h"
 
@@ -134,6 +135,10 @@ void ConfigStore::Load(const std::wstring& path) {
   if (path.empty()) return;
   iniPath = path;
   if (::access(platform::WideToUtf8(path).c_str(), F_OK) != 0) EnsureDirectory(path, true);
+  // Temporaries of rewrites that a killed run left (they may hold the whole settings).
+  const size_t slash = path.rfind(L'/');
+  platform::RemoveStaleTemporaries(slash == std::wstring::npos ? L"." : path.substr(0, slash == 0 ? 1 : slash),
+                                   path.substr(slash + 1));
   LoadAll();
 }
 

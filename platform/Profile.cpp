@@ -260,6 +260,16 @@ void DeleteSection(Doc& d, std::wstring_view section) {
   d.lines = std::move(kept);
 }
 
+// The bytes to store for the text `bytes`, so that the reader sees exactly that text again: text
+// that itself starts like a byte-order mark (left when a file began with a UTF-8 mark and then
+// FF FE, or with two marks) keeps a UTF-8 mark in front, or the next read would take its start
+// for an encoding mark and read the rest differently.
+std::string KeepReading(const std::string& bytes) {
+  const bool looksMarked = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ||
+                           (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE');
+  return looksMarked ? "\xEF\xBB\xBF" + bytes : bytes;
+}
+
 // Reads and parses under the caller's lock; nullopt when there is nothing to read.
 std::optional<Doc> Load(const std::wstring& path) {
   RawFile raw = ReadRaw(path);
@@ -328,7 +338,7 @@ bool WritePrivateProfileString(std::wstring_view section, std::optional<std::wst
   const std::string bytes = Serialize(d);
   if (raw.status.state != ProfileFileState::Missing && bytes == raw.bytes) return true;
   if (raw.status.state == ProfileFileState::Missing && bytes.empty()) return true;  // nothing to delete
-  return WriteFileAtomic(path, bytes, 0600);
+  return WriteFileAtomic(path, KeepReading(bytes), 0600);
 }
 
 ProfileFileStatus CheckProfileFile(const std::wstring& path) {

@@ -3,7 +3,9 @@
 //
 // Semantics (docs: decisions.md, Platform stand-ins: Profile):
 // - The file is UTF-8 without byte-order mark. A UTF-8 BOM is skipped and a UTF-16LE file
-//   (FF FE) is read too; both are rewritten as plain UTF-8 on the next write.
+//   (FF FE) is read too; both are rewritten as plain UTF-8 on the next write, unless the text
+//   itself starts like a mark (a BOM followed by FF FE or by a second BOM): then a UTF-8 BOM
+//   stays in front, so a write never changes how the rest of the file reads.
 // - Lines: "[section]", "key=value", ";comment", blank. Section and key names are trimmed and
 //   compared without regard to ASCII case; values are trimmed, so " " reads as empty. A line in
 //   a section without "=" is a key with an empty value. Sections of the same name count as one.

@@ -1,5 +1,6 @@
 // Pulls experience data from the standalone emulated center (its own process, on 127.0.0.1) and
-// reports throughput and this process's peak memory (ru_maxrss). Without arguments it runs the
+// reports throughput, this process's peak memory (ru_maxrss) and the bytes it wrote to storage
+// (/proc/self/io write_bytes) against the bytes stored (goal: at most 3x). Without arguments it runs the
 // two standard cases, each in a fresh process so each peak is its own:
 //   1 GiB of 1 MiB messages, and 200 MiB of 1 KiB messages. Goal: peak under 256 MiB in both.
 //   bench_experience_pull [--count N --size BYTES]
@@ -29,6 +30,17 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// A counter of /proc/self/io ("write_bytes", "wchar"); 0 when unreadable.
+long long ProcIo(const char* name) {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long long value = 0;
+  while (io >> key >> value) {
+    if (key == std::string(name) + ":") return value;
+  }
+  return 0;
+}
 
 struct Sink : ILogicCallBack {
   std::atomic<bool> done{false};
@@ -65,6 +77,8 @@ int RunCase(long long count, long long size) {
       DataItem item;
       item.name = item.key = L"ids_e_i_data";
       engine.items.push_back(item);
+      const long long writtenBefore = ProcIo("write_bytes");
+      const long long wcharBefore = ProcIo("wchar");
       const auto start = std::chrono::steady_clock::now();
       engine.StartTask(TaskType::SyncExperienceData);
       while (!sink.done) std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -73,6 +87,10 @@ int RunCase(long long count, long long size) {
       std::vector<std::wstring> files;
       ListFilesRecursive(GetUpdateFilePath(L"org1_asset1") + L"/experience_improved_data", files);
       const double mib = static_cast<double>(ExperienceFilesSize(files)) / 1048576.0;
+      const double written = static_cast<double>(ProcIo("write_bytes") - writtenBefore) / 1048576.0;
+      const double wchar = static_cast<double>(ProcIo("wchar") - wcharBefore) / 1048576.0;
+      std::printf("  bytes written: %.1f MiB to storage (%.2fx the data stored), %.1f MiB through write calls\n",
+                  written, mib > 0 ? written / mib : 0.0, wchar);
       rusage usage{};
       getrusage(RUSAGE_SELF, &usage);
       std::printf("messages %lld x %lld bytes: stored %.1f MiB in %zu files, %.1f s, %.1f MiB/s, state %d, peak RSS %.1f MiB\n",

@@ -32,6 +32,8 @@ std::string Bytes(size_t n, char seed) {
 
 class DownloadTaskTest : public CheckFixture {
  protected:
+  // Package files go to data/inst/update/<channel>/, beside the asset's folder.
+  std::filesystem::path PackageFolder() const { return UpdateFolder() / "prod"; }
   // A record of a file that the host serves at /pkg/<name> with the right MD5.
   DownloadRecord Served(const std::string& name, const std::string& bytes) {
     host_->SetFile("/pkg/" + name, bytes);
@@ -43,7 +45,7 @@ class DownloadTaskTest : public CheckFixture {
     r.url = host_->Url("/pkg/" + name);
     r.md5 = Md5Hex(bytes);
     r.fileSize = bytes.size();
-    r.localPath = platform::Utf8ToWide((AssetFolder() / name).string());
+    r.localPath = platform::Utf8ToWide((PackageFolder() / name).string());
     return r;
   }
   static DataItem Item(const std::wstring& key, DataItemState state, std::vector<DownloadRecord> files,
@@ -101,8 +103,8 @@ TEST_F(DownloadTaskTest, EventsStatesAndFlagFollowTheItems) {
   EXPECT_EQ(engine.items[2].state, DataItemState::Unchecked);
   EXPECT_EQ(engine.items[3].state, DataItemState::Done);
   EXPECT_EQ(engine.items[4].state, DataItemState::Failed);
-  EXPECT_EQ(ReadText(AssetFolder() / "a.bin"), Bytes(300, 'a'));
-  EXPECT_FALSE(std::filesystem::exists(AssetFolder() / "missing.bin"));
+  EXPECT_EQ(ReadText(PackageFolder() / "a.bin"), Bytes(300, 'a'));
+  EXPECT_FALSE(std::filesystem::exists(PackageFolder() / "missing.bin"));
   EXPECT_EQ(Gets("c.bin"), 0u) << "files after a failed one are not tried";
   EXPECT_EQ(Gets("u.bin") + Gets("z.bin"), 0u);
 }
@@ -130,8 +132,8 @@ TEST_F(DownloadTaskTest, PresentValidFileIsKeptAndProgressCoversTheItem) {
   const std::string first = Bytes(1000, 'p');
   const std::string second = Bytes(3000, 'q');
   DownloadRecord present = Served("present.bin", first);
-  std::filesystem::create_directories(AssetFolder());
-  std::ofstream(AssetFolder() / "present.bin", std::ios::binary) << first;
+  std::filesystem::create_directories(PackageFolder());
+  std::ofstream(PackageFolder() / "present.bin", std::ios::binary) << first;
   EventRecorder recorder;
   CLogic engine(&recorder);
   engine.items = {Item(L"prod", DataItemState::Pending, {present, Served("second.bin", second)})};
@@ -156,13 +158,13 @@ TEST_F(DownloadTaskTest, BrokenTransferResumesAndWrongBytesFailTheItem) {
   Run(engine, recorder);
 
   EXPECT_EQ(engine.items[0].state, DataItemState::Done);
-  EXPECT_EQ(ReadText(AssetFolder() / "resumed.bin"), big);
+  EXPECT_EQ(ReadText(PackageFolder() / "resumed.bin"), big);
   const auto gets = host_->Requests("/pkg/resumed.bin");
   ASSERT_GE(gets.size(), 2u);
   EXPECT_FALSE(gets[1].Header("Range").empty()) << "the second attempt resumes";
 
   EXPECT_EQ(engine.items[1].state, DataItemState::Failed);
-  EXPECT_TRUE(std::filesystem::exists(AssetFolder() / "corrupt.bin")) << "a file failing its check stays";
+  EXPECT_TRUE(std::filesystem::exists(PackageFolder() / "corrupt.bin")) << "a file failing its check stays";
   EXPECT_NE(LogText().find("校验文件失败"), std::string::npos);
   EXPECT_EQ(recorder.CodesAndParams().back(), (std::pair<int, uintptr_t>{9, 1}));
 }
@@ -183,13 +185,13 @@ TEST_F(DownloadTaskTest, CancelDuringAnItemEndsItAndStopsBeforeTheNext) {
   EXPECT_EQ(recorder.CodesAndParams().back(), (std::pair<int, uintptr_t>{9, 0}));
   EXPECT_EQ(engine.items[0].state, DataItemState::Failed);
   EXPECT_EQ(engine.items[1].state, DataItemState::Pending);
-  EXPECT_FALSE(std::filesystem::exists(AssetFolder() / "slow.bin"));
+  EXPECT_FALSE(std::filesystem::exists(PackageFolder() / "slow.bin"));
   EXPECT_EQ(Gets("next.bin"), 0u);
 }
 
 TEST_F(DownloadTaskTest, LocalPathOutsideTheDataFolderIsRefused) {
   DownloadRecord outside = Served("evil.bin", "e");
-  outside.localPath = platform::Utf8ToWide((AssetFolder() / ".." / ".." / ".." / "evil.bin").string());
+  outside.localPath = platform::Utf8ToWide((PackageFolder() / ".." / ".." / ".." / "evil.bin").string());
   EventRecorder recorder;
   CLogic engine(&recorder);
   engine.items = {Item(L"prod", DataItemState::Pending, {outside})};
@@ -197,6 +199,36 @@ TEST_F(DownloadTaskTest, LocalPathOutsideTheDataFolderIsRefused) {
   EXPECT_EQ(engine.items[0].state, DataItemState::Failed);
   EXPECT_EQ(Gets("evil.bin"), 0u);
   EXPECT_FALSE(std::filesystem::exists(dir_.Path() / "data" / "evil.bin"));
+}
+
+// A channel id from the center that names an asset folder would let a package replace the
+// descriptions, patch lists or experience data kept there: such targets fail their item.
+TEST_F(DownloadTaskTest, TargetsInAnAssetFolderAreRefused) {
+  const std::string stored = "{\"experience_improved_data\":[]}";
+  const std::filesystem::path experience = AssetFolder() / "experience_improved_data";
+  std::filesystem::create_directories(experience);
+  std::ofstream(experience / "experience_improved_data-0.json", std::ios::binary) << stored;
+  std::filesystem::create_directories(UpdateFolder() / "old_asset" / "experience_improved_data");
+  const std::pair<const char*, std::filesystem::path> targets[] = {
+      {"experience data file", experience / "experience_improved_data-0.json"},
+      {"description", AssetFolder() / "norwen_win_client.json"},
+      {"patch list", AssetFolder() / "patch" / "list.json"},
+      {"another asset's folder", UpdateFolder() / "old_asset" / "x.json"},
+  };
+  for (const auto& [name, target] : targets) {
+    SCOPED_TRACE(name);
+    DownloadRecord record = Served("evil.json", "{\"experience_improved_data\":[1]}");
+    record.localPath = platform::Utf8ToWide(target.string());
+    EventRecorder recorder;
+    CLogic engine(&recorder);
+    engine.items = {Item(L"prod", DataItemState::Pending, {record})};
+    Run(engine, recorder);
+    EXPECT_EQ(engine.items[0].state, DataItemState::Failed);
+    EXPECT_EQ(Gets("evil.json"), 0u);
+  }
+  EXPECT_EQ(ReadText(experience / "experience_improved_data-0.json"), stored);
+  EXPECT_FALSE(std::filesystem::exists(AssetFolder() / "norwen_win_client.json"));
+  EXPECT_NE(LogText().find("download refused"), std::string::npos);
 }
 
 }  // namespace

@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
 #include "engine/ExperienceFiles.h"
 #include "engine/ExperienceMarks.h"
-#include "engine/FileReplace.h"
 #include "platform/Text.h"
-#include "platform/WriteAll.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -61,7 +60,7 @@ TEST(ExperienceFiles, CreateNumbersFilesAndNeverWritesIntoAnExistingOne) {
 
 TEST(ExperienceFiles, FormatCheckDeletesDamagedFilesOnly) {
   TempDir dir;
-  const std::pair<const char*, const char*> cases[] = {
+  const std::pair<const char*, std::string_view> cases[] = {
       {"good.json", "{\"experience_improved_data\":[]}"},
       {"spaced.json", " { \"x\" : 1 , \"experience_improved_data\" : [ 1 ] }\n"},
       {"array-root.json", "[{\"experience_improved_data\":[]}]"},
@@ -69,11 +68,17 @@ TEST(ExperienceFiles, FormatCheckDeletesDamagedFilesOnly) {
       {"two-docs.json", "{\"experience_improved_data\":[]}{\"experience_improved_data\":[]}"},
       {"truncated.json", "{\"experience_improved_data\":[{\"partition\":1"},
       {"empty.json", ""},
-      {"x.json.tmp-abc123", "{\"experience_improved_data\":[]}"},
+      // RapidJSON's stream reads a NUL as its end: text behind it must not pass unseen.
+      {"nul-after.json", std::string_view("{\"experience_improved_data\":[]}\0{\"x\":1}", 39)},
+      {"nul-end.json", std::string_view("{\"experience_improved_data\":[]}\0", 32)},
+      {"nul-inside.json", std::string_view("{\"experience_improved_data\":[\0]}", 32)},
+      // The array named twice: which one is the data would depend on the reader.
+      {"key-twice.json", "{\"experience_improved_data\":[],\"experience_improved_data\":[]}"},
+      {"key-twice-object.json", "{\"experience_improved_data\":{},\"experience_improved_data\":[]}"},
   };
   std::vector<std::wstring> paths;
   for (auto [name, text] : cases) {
-    WriteFile(dir / name, text);
+    WriteFile(dir / name, std::string(text));
     paths.push_back(Folder(dir) + platform::Utf8ToWide(name));
   }
   CheckExperienceFiles(paths);
@@ -81,6 +86,23 @@ TEST(ExperienceFiles, FormatCheckDeletesDamagedFilesOnly) {
     const bool kept = std::string(name) == "good.json" || std::string(name) == "spaced.json";
     EXPECT_EQ(fs::exists(dir / name), kept) << name;
   }
+}
+
+// Temporaries of rewrites are copies, never data: a stale one (its writer ended) is removed before
+// the folder is listed, one being written is left alone, and neither is ever listed.
+TEST(ExperienceFiles, ListingSkipsTemporariesAndRemovesStaleOnes) {
+  TempDir dir;
+  const std::string doc = "{\"experience_improved_data\":[{\"partition\":0,\"offset\":1,\"msgPack\":\"k1\"}]}";
+  for (int n : {10, 0, 1}) WriteFile(dir / ("experience_improved_data-" + std::to_string(n) + ".json"), doc);
+  const std::string writing = ".experience_improved_data-1.json.tmp-" + std::to_string(getpid()) + "-Ab12Cd";
+  const std::string stale[] = {"experience_improved_data-1.json.tmp-Ab12Cd", ".experience_improved_data-0.json.tmp-Ab12Cd"};
+  WriteFile(dir / writing, doc);
+  for (const auto& name : stale) WriteFile(dir / name, doc);
+  std::vector<std::wstring> expected;
+  for (int n : {0, 1, 10}) expected.push_back(Folder(dir) + ExperienceFileName(static_cast<uint64_t>(n)));
+  EXPECT_EQ(ListExperienceFiles(Folder(dir)), expected);
+  for (const auto& name : stale) EXPECT_FALSE(fs::exists(dir / name)) << name;
+  EXPECT_TRUE(fs::exists(dir / writing));
 }
 
 TEST(ExperienceFiles, AppendWritesExactCompactEntries) {
@@ -142,29 +164,10 @@ TEST(ExperienceMarkLists, ParseAndFormat) {
     ParseMarkLists(c.partitions, c.offsets, map);
     EXPECT_EQ(map, c.expected) << platform::WideToUtf8(c.partitions);
   }
+  EXPECT_EQ(HigherMarks({{0, 10}, {1, 5}}, {{0, 250}, {1, 3}, {3, 7}}), (PartitionMap{{0, 250}, {1, 5}, {3, 7}}));
   auto [p, o] = FormatMarkLists({{3, 70}, {1, 80}});
   EXPECT_EQ(p, L"1,3,");
   EXPECT_EQ(o, L"80,70,");
-}
-
-}  // namespace
-
-namespace {
-
-// A rewrite that breaks off half way (a failed write, a crash before the rename) leaves the old
-// file as it was and no temporary file behind.
-TEST(ExperienceFiles, BrokenRewriteKeepsTheOldFile) {
-  TempDir dir;
-  const fs::path file = dir / "experience_improved_data-0.json";
-  const std::string old = "{\"experience_improved_data\":[{\"partition\":0,\"offset\":1,\"msgPack\":\"x\"}]}";
-  WriteFile(file, old);
-  const bool ok = ReplaceFileStreaming(platform::Utf8ToWide(file.string()), [](int fd) {
-    platform::WriteAll(fd, std::string_view("{\"experience_improved_data\":[", 28));
-    return false;
-  });
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(ReadFile(file), old);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }
 
 }  // namespace

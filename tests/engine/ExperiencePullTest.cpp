@@ -2,6 +2,10 @@
 // content of the data files, the download marks, the outcomes, and the answers that must neither
 // loop nor crash.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
 
 #include "engine/CLogic.h"
 #include "engine/ExperienceFiles.h"
@@ -153,6 +157,47 @@ TEST_F(ExperiencePullTest, MarksDuplicatesAndOrder) {
                              Entry(3, 7, Messages(3, 2)[0]) + "," + Entry(3, 8, Messages(3, 2)[1]) + "]}");
   EXPECT_EQ(Setting(DownloadSection(), L"partition"), L"0,3,");
   EXPECT_EQ(Setting(DownloadSection(), L"offset"), L"1501,8,");
+}
+
+// Holds the size of files this process may write below `bytes` (writes beyond it fail with EFBIG
+// instead of raising SIGXFSZ) until it goes out of scope.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+
+ private:
+  rlimit old_{};
+  void (*oldHandler_)(int) = nullptr;
+};
+
+// Entries that cannot be stored move no download mark: a later pull must still take them.
+TEST_F(ExperiencePullTest, MarksMoveOnlyWithStoredEntries) {
+  SetSetting(DownloadSection(), L"partition", L"0,");
+  SetSetting(DownloadSection(), L"offset", L"4,");
+  const std::string empty = "{\"experience_improved_data\":[]}";
+  WriteFile(ExperienceFolder() / "experience_improved_data-0.json", empty);
+  State().AddMessages(0, 0, Messages(0, 40, 1000));
+  EventRecorder rec;
+  auto engine = NewEngine(rec);
+  {
+    const FileSizeLimit limit(16384);  // room for the settings, not for the entries
+    RunTask(*engine, rec, TaskType::SyncExperienceData, LogicEvent::ExperienceSyncResult);
+  }
+  EXPECT_EQ(engine->items.back().state, DataItemState::Failed);
+  EXPECT_EQ(DataFile(0), empty);
+  EXPECT_EQ(Setting(DownloadSection(), L"partition"), L"0,");
+  EXPECT_EQ(Setting(DownloadSection(), L"offset"), L"4,");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(ExperienceFolder()), std::filesystem::directory_iterator()), 1);
 }
 
 // A folder without data files but with marks of an earlier trip: marks cleared, file 0 made.

@@ -2,6 +2,8 @@
 // when the marks and data files are cleared or kept, and failed requests leaving them intact.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/MarkReturn.h"
 #include "tests/engine/CenterFixture.h"
 
@@ -70,35 +72,30 @@ TEST_F(MarkReturnTest, TopicAndGroupComeFromTheSettings) {
             (std::vector<std::string>{"{\"topic\":\"t\\\"1\",\"consumer_group\":\"组\",\"partition\":3,\"offset\":-1}"}));
 }
 
+// Files and marks stay unless both lists hold the same partitions at the same offsets: a
+// partition the pull stored but nothing posted still has entries that were never delivered.
 TEST_F(MarkReturnTest, UndeliveredPartitionsKeepMarksAndFiles) {
   struct Case {
     const char* name;
-    std::wstring downParts, downOffsets;
+    std::wstring upParts, upOffsets, downParts, downOffsets;
   } cases[] = {
-      {"offset differs", L"0,2,", L"500,800,"},
-      {"partition missing", L"0,1,", L"500,700,"},
-      {"no download marks", L" ", L" "},
+      {"offset differs", L"0,2,", L"500,700,", L"0,2,", L"500,800,"},
+      {"uploaded partition not stored", L"0,2,", L"500,700,", L"0,1,", L"500,700,"},
+      {"no download marks", L"0,2,", L"500,700,", L" ", L" "},
+      {"stored partition never posted", L"1,", L"700,", L"0,1,", L"1500,700,"},
+      {"stored partition never posted, later", L"0,", L"500,", L"0,5,", L"500,9,"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SetMarks(true, L"0,2,", L"500,700,");
+    SetMarks(true, c.upParts, c.upOffsets);
     SetMarks(false, c.downParts, c.downOffsets);
     MakeDataFiles();
     const size_t before = MarkBodies().size();
     EXPECT_TRUE(engine::ReturnMarksToConsole());
-    EXPECT_EQ(MarkBodies().size(), before + 2);
-    ExpectKept(L"0,2,", L"500,700,");
+    EXPECT_EQ(MarkBodies().size(), before + static_cast<size_t>(std::count(c.upParts.begin(), c.upParts.end(), L',')));
+    ExpectKept(c.upParts, c.upOffsets);
     EXPECT_EQ(Setting(Section(false), L"partition"), c.downParts == L" " ? L"" : c.downParts);
   }
-}
-
-TEST_F(MarkReturnTest, ExtraDownloadPartitionsDoNotBlockTheReturn) {
-  SetMarks(true, L"0,", L"500,");
-  SetMarks(false, L"0,5,", L"500,9,");
-  MakeDataFiles();
-  EXPECT_TRUE(engine::ReturnMarksToConsole());
-  EXPECT_FALSE(std::filesystem::exists(DataFile(0)));
-  EXPECT_EQ(Setting(Section(false), L"partition"), L"");
 }
 
 TEST_F(MarkReturnTest, NoUsableUploadMarksSendNothingAndKeepEverything) {

@@ -1,5 +1,7 @@
 // The relay upload of the experience item inside task 3: what is posted to the emulated relay,
 // which entries are left out, the upload marks written, and a failing relay.
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -85,7 +87,8 @@ class RelayUploadTest : public CheckFixture {
 };
 
 TEST_F(RelayUploadTest, PostsEntriesAboveTheMarksAndWritesTheNewMarks) {
-  // Partition 0 marked at 10 and partition 1 at 5: only partition 0 has newer entries.
+  // Partition 0 marked at 10 and partition 1 at 5: only partition 0 has newer entries. Partition
+  // 1 keeps its mark (a lost mark would post its entries again and never be returned).
   WriteExperienceMarks({{0, 10}, {1, 5}}, true, Asset());
   std::string first = Entries(0, 1, 250);  // 250 entries: chunks of 100, 100 and 50
   first += "," + Entry(1, 5);              // at its mark: not posted
@@ -102,7 +105,7 @@ TEST_F(RelayUploadTest, PostsEntriesAboveTheMarksAndWritesTheNewMarks) {
   EXPECT_EQ(std::count(bodies.begin(), bodies.end(), "{\"msgPack\":7}"), 240);
   EXPECT_EQ(std::count(bodies.begin(), bodies.end(), "{\"msgPack\":{\"a\":[1,2]}}"), 1);
   EXPECT_EQ(std::count(bodies.begin(), bodies.end(), "{\"msgPack\":null}"), 1);
-  EXPECT_EQ(UploadMarks(), (std::pair<std::wstring, std::wstring>{L"0,3,", L"250,7,"}));
+  EXPECT_EQ(UploadMarks(), (std::pair<std::wstring, std::wstring>{L"0,1,3,", L"250,5,7,"}));
   EXPECT_TRUE(std::filesystem::exists(Folder() / "experience_improved_data-0.json"));
 }
 
@@ -150,17 +153,45 @@ TEST_F(RelayUploadTest, NoDataFileAndNoEndpointSetting) {
   EXPECT_TRUE(relay_->Bodies().empty());
 }
 
-TEST_F(RelayUploadTest, DamagedFileIsSkippedAndTheOthersPosted) {
-  std::filesystem::create_directories(Folder());
-  std::ofstream(Folder() / "experience_improved_data-0.json", std::ios::binary) << "{\"experience_improved_data\":[";
-  std::ofstream(Folder() / "experience_improved_data-1.json", std::ios::binary) << "{\"other\":[]}";
-  WriteDataFile(2, Entries(4, 1, 3));
+// A data file that cannot be read fails the item: its entries cannot be posted, so neither it nor
+// a later file is, and no mark passes over it.
+TEST_F(RelayUploadTest, DamagedFileFailsTheItemAndNoMarkPassesIt) {
+  const std::pair<const char*, std::string> damaged[] = {
+      {"truncated", "{\"experience_improved_data\":["},
+      {"no entry array", "{\"other\":[]}"},
+      {"text behind a NUL", "{\"experience_improved_data\":[" + Entry(4, 4) + "]}" + std::string(1, '\0') + "x"},
+      {"array named twice", "{\"experience_improved_data\":[],\"experience_improved_data\":[" + Entry(4, 4) + "]}"},
+  };
+  for (const auto& [name, text] : damaged) {
+    SCOPED_TRACE(name);
+    SetSetting(L"partition_offset_Upload_" + Asset(), L"partition", L" ");
+    SetSetting(L"partition_offset_Upload_" + Asset(), L"offset", L" ");
+    WriteDataFile(0, Entries(4, 1, 3));
+    std::ofstream(Folder() / "experience_improved_data-1.json", std::ios::binary | std::ios::trunc) << text;
+    WriteDataFile(2, Entries(4, 5, 6));
+    const size_t before = relay_->Bodies().size();
+    DataItemState state{};
+    EXPECT_EQ(RunUpload(state), 0u);
+    EXPECT_EQ(state, DataItemState::UploadFailed);
+    EXPECT_EQ(relay_->Bodies().size(), before + 3);  // file 0 only
+    EXPECT_EQ(UploadMarks(), (std::pair<std::wstring, std::wstring>{L"4,", L"3,"}));
+    EXPECT_NE(LogText().find("it and later files are not posted"), std::string::npos);
+  }
+}
+
+// Temporaries of rewrites are copies of data files: never posted, never counted.
+TEST_F(RelayUploadTest, TemporaryCopiesAreNotPosted) {
+  WriteDataFile(0, Entry(0, 1) + "," + Entry(0, 2));
+  const std::string copy = "{\"experience_improved_data\":[" + Entry(0, 1) + "," + Entry(0, 2) + "," + Entry(0, 3) + "]}";
+  std::ofstream(Folder() / "experience_improved_data-0.json.tmp-Ab12Cd", std::ios::binary) << copy;  // stale
+  const std::string writing = ".experience_improved_data-0.json.tmp-" + std::to_string(getpid()) + "-Ab12Cd";
+  std::ofstream(Folder() / writing, std::ios::binary) << copy;  // still being written
   DataItemState state{};
   EXPECT_EQ(RunUpload(state), 1u);
-  EXPECT_EQ(relay_->Bodies().size(), 3u);
-  EXPECT_NE(LogText().find("parse error"), std::string::npos);
-  EXPECT_NE(LogText().find("has not experience_improved_data member"), std::string::npos);
-  EXPECT_EQ(UploadMarks(), (std::pair<std::wstring, std::wstring>{L"4,", L"3,"}));
+  EXPECT_EQ(relay_->Bodies().size(), 2u);
+  EXPECT_EQ(UploadMarks(), (std::pair<std::wstring, std::wstring>{L"0,", L"2,"}));
+  EXPECT_FALSE(std::filesystem::exists(Folder() / "experience_improved_data-0.json.tmp-Ab12Cd"));
+  EXPECT_TRUE(std::filesystem::exists(Folder() / writing));
 }
 
 // The center's CA file vouches for the center only: a relay whose CA is only there is refused,

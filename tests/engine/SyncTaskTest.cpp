@@ -1,6 +1,7 @@
 // Task 0 against the emulated center: events and their order, work items, the settings written,
 // the requests sent, and the answers that must neither loop nor crash.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <set>
 
@@ -110,6 +111,7 @@ TEST_F(SyncTaskTest, BadVersionAnswersSkipTheProduct) {
                           "{\"ver\":{\"base_version\":1,\"channel_id\":\"norwen_win_client\"}}", "{\"ver\":", "",
                           "{\"ver\":{\"base_version\":\"1\",\"channel_id\":\"../evil\"}}",
                           "{\"ver\":{\"base_version\":\"1\",\"channel_id\":\"a=b\"}}",
+                          "{\"ver\":{\"base_version\":\"1\",\"channel_id\":\"a;norwen_win_virus\"}}",
                           "{\"ver\":{\"base_version\":\"1\",\"channel_id\":\"\"}}"};
   for (const char* body : bodies) {
     SCOPED_TRACE(body);
@@ -196,6 +198,9 @@ TEST_F(SyncTaskTest, ExperienceItemFromFolderSize) {
   SetSetting(L"TheMaxDateSize", L"MaxSize", L"1");
   WriteFile(ExperienceFolder() / "experience_improved_data-0.json", std::string(1048000, 'x'));
   WriteFile(ExperienceFolder() / "sub/other", std::string(576, 'y'));
+  // A temporary copy of a rewrite is not data: it counts neither in the size nor for the limit.
+  WriteFile(ExperienceFolder() / (".experience_improved_data-0.json.tmp-" + std::to_string(getpid()) + "-Ab12Cd"),
+            std::string(1048000, 'x'));
   SetSetting(AssetSection(), L"ids_e_i_data", L"stale");
   EventRecorder rec;
   CLogic engine(&rec);

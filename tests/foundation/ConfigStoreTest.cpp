@@ -1,5 +1,8 @@
 // ConfigStore: defaults, every key through the file, the proxy record and its password,
 // damaged and unwritable files.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "foundation/PathUtil.h"
@@ -227,4 +230,23 @@ TEST_F(ConfigStoreTest, ValuesThatWouldBreakTheFileAreRefused) {
   EXPECT_EQ(ReadFile(iniFile()), before);
   EXPECT_TRUE(LogHas(L"Error", L"refused"));
   EXPECT_EQ(Fresh().addr, L"h");
+}
+
+// Temporaries of settings rewrites that a killed run left behind hold the whole settings (the
+// signing key, the scrambled proxy password): loading removes those whose writer has ended.
+TEST_F(ConfigStoreTest, LoadRemovesStaleSettingsTemporaries) {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  SetIni("[ProxySetting]\nType=2\n");
+  const std::filesystem::path folder = iniFile().parent_path();
+  const std::string stale[] = {".Config.ini.tmp-" + std::to_string(child) + "-a1b2c3", ".Config.ini.tmp-Zz9Yy8"};
+  const std::string kept[] = {".Config.ini.tmp-" + std::to_string(getppid()) + "-a1b2c3", "other.ini"};
+  for (const auto& name : stale) testsupport::WriteFile(folder / name, "[UpgradePlatform]\nSignKey=secret\n");
+  for (const auto& name : kept) testsupport::WriteFile(folder / name, "x");
+  const ConfigStore s = Fresh();
+  EXPECT_EQ(s.proxy.Type, 2);
+  for (const auto& name : stale) EXPECT_FALSE(std::filesystem::exists(folder / name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(folder / name)) << name;
 }

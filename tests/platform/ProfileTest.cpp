@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/AtomicFile.h"
 #include "platform/Diag.h"
 #include "platform/Profile.h"
 #include "tests/support/TempDir.h"
@@ -139,6 +140,28 @@ TEST_F(ProfileTest, ReadsUtf16AndBomFilesAndRewritesThemAsUtf8) {
   EXPECT_EQ(GetPrivateProfileString(L"A", L"k", L"", ini()), L"v");
 }
 
+// Text that starts like an encoding mark once the file's own mark is gone: a write must not
+// drop the mark that made the reader see that text as it is.
+TEST_F(ProfileTest, WriteNeverChangesHowTheRestOfTheFileReads) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"UTF-8 mark, then FF FE", std::string("\xEF\xBB\xBF\xFF\xFE\n[A]\nk=v\n")},
+      {"two UTF-8 marks", std::string("\xEF\xBB\xBF\xEF\xBB\xBF[A]\nk=v\n[C]\nk=c\n")},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    SetIni(bytes);
+    const std::wstring before = GetPrivateProfileString(L"A", L"k", L"default", ini());
+    const std::wstring other = GetPrivateProfileString(L"C", L"k", L"default", ini());
+    ASSERT_TRUE(WritePrivateProfileString(L"B", L"j", L"1", ini()));
+    EXPECT_EQ(GetPrivateProfileString(L"A", L"k", L"default", ini()), before);
+    EXPECT_EQ(GetPrivateProfileString(L"C", L"k", L"default", ini()), other);
+    EXPECT_EQ(GetPrivateProfileString(L"B", L"j", L"", ini()), L"1");
+    ASSERT_TRUE(WritePrivateProfileString(L"B", L"j", L"2", ini()));  // and the next write too
+    EXPECT_EQ(GetPrivateProfileString(L"A", L"k", L"default", ini()), before);
+  }
+  EXPECT_EQ(GetPrivateProfileString(L"A", L"k", L"default", ini()), L"default");  // the second case
+}
+
 TEST_F(ProfileTest, RefusesWhatWouldBreakTheFile) {
   SetIni("[A]\nk=v\n");
   using OptView = std::optional<std::wstring_view>;
@@ -236,4 +259,9 @@ TEST_F(ProfileTest, KilledWriterNeverLeavesATornFile) {
     EXPECT_TRUE(now == version('a') || now == version('b')) << "torn file of " << now.size() << " bytes";
     EXPECT_EQ(GetPrivateProfileString(L"S", L"End", L"", ini()), L"ok");
   }
+  // The killed writers' temporaries (they may hold the whole settings) go at the next start.
+  size_t before = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.Path())) before += e.path().filename() != "Config.ini";
+  EXPECT_EQ(RemoveStaleTemporaries(dir_.WidePath(), L"Config.ini"), before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()), std::filesystem::directory_iterator()), 1);
 }
