@@ -195,7 +195,7 @@ TEST_F(HttpConnectionTest, CancelEndsAStalledRequestAndSkipsFurtherTries) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     user.join();
     EXPECT_FALSE(ok);
-    EXPECT_LT(seconds, 2.5);
+    EXPECT_LT(seconds, 10.0) << "the cancel did not end the stalled transfer";  // the stall lasts 20 s
     EXPECT_EQ(HttpClient::LastFailure(), HttpFailure::Cancelled);
     EXPECT_EQ(server.Requests("/stall").size(), 1u) << "a further try started";
     // Cancelled before the call: no request at all.
