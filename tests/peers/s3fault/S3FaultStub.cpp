@@ -30,6 +30,20 @@ std::string AccessKeyOf(const httplib::Request& req) {
   return auth.substr(at + 11, end == std::string::npos ? std::string::npos : end - at - 11);
 }
 
+// What the record keeps of a request (its Authorization header is left out).
+S3StubRequest RecordOf(const httplib::Request& req) {
+  S3StubRequest record;
+  record.method = req.method;
+  record.path = req.path;
+  const size_t q = req.target.find('?');
+  record.query = q == std::string::npos ? "" : req.target.substr(q + 1);
+  for (const auto& [name, value] : req.headers) {
+    if (strcasecmp(name.c_str(), "Authorization") != 0) record.headers.emplace(name, value);
+  }
+  record.accessKey = AccessKeyOf(req);
+  return record;
+}
+
 S3Op OpOf(const httplib::Request& req, bool* known) {
   *known = true;
   if (req.method == "HEAD") return S3Op::Head;
@@ -201,14 +215,7 @@ int S3FaultStub::Refusal(const httplib::Request& req, httplib::Response& res) {
   if (it == refusedKeys_.end()) return 0;
   SetError(res, it->second.first, it->second.second);
   res.set_header("Connection", "close");
-  S3StubRequest record;
-  record.method = req.method;
-  record.path = req.path;
-  record.query = req.target.find('?') == std::string::npos ? "" : req.target.substr(req.target.find('?') + 1);
-  for (const auto& [name, value] : req.headers) {
-    if (strcasecmp(name.c_str(), "Authorization") != 0) record.headers.emplace(name, value);
-  }
-  record.accessKey = AccessKeyOf(req);
+  S3StubRequest record = RecordOf(req);
   record.status = res.status;
   requests_.push_back(record);
   return res.status;
@@ -233,15 +240,7 @@ bool S3FaultStub::TakeFault(S3Op op, const httplib::Request& req, S3Fault* fault
 void S3FaultStub::Handle(const httplib::Request& req, httplib::Response& res,
                          const httplib::ContentReader* reader) {
   if (Refusal(req, res) != 0) return;  // recorded there
-  S3StubRequest record;
-  record.method = req.method;
-  record.path = req.path;
-  const size_t q = req.target.find('?');
-  record.query = q == std::string::npos ? "" : req.target.substr(q + 1);
-  for (const auto& [name, value] : req.headers) {
-    if (strcasecmp(name.c_str(), "Authorization") != 0) record.headers.emplace(name, value);
-  }
-  record.accessKey = AccessKeyOf(req);
+  S3StubRequest record = RecordOf(req);
   bool known = false;
   const S3Op op = OpOf(req, &known);
   if (!known) {
