@@ -10,6 +10,7 @@
 #include "objectstore/S3Client.h"
 #include "tests/peers/s3fault/S3FaultStub.h"
 #include "tests/peers/testserver/TestCa.h"
+#include "tests/support/Subprocess.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestSettings.h"
 
@@ -180,6 +181,33 @@ TEST_F(S3ClientFaultTest, RequestsCarryWhatTheStoreNeeds) {
   const auto completions = stub_->Completions();
   ASSERT_EQ(completions.size(), 1u);
   EXPECT_EQ(completions[0].parts, (std::vector<std::pair<int, std::string>>{{1, etag}}));
+}
+
+// A file cut short while it is being sent fails as a local-file error, not as a short upload.
+TEST_F(S3ClientFaultTest, AFileThatShrinksWhileSentFailsAsALocalFileError) {
+  const s3::S3Client client = Client();
+  const auto path = dir_ / "shrinks.bin";
+  testsupport::WriteFile(path, std::string(4 * kMiB, 's'));
+  s3::TransferHandlers handlers;
+  handlers.onDataSent = [&](int64_t) { std::filesystem::resize_file(path, 1000); };
+  s3::S3Error error;
+  EXPECT_FALSE(client.PutObject(kBucket, "shrinks.bin", path.string(), handlers, &error));
+  EXPECT_EQ(error.kind, s3::ErrorKind::LocalFile) << error.message;
+  EXPECT_EQ(stub_->ObjectSize(kBucket, "shrinks.bin"), -1);
+}
+
+// The store is never reached through a proxy, whatever the environment says.
+TEST_F(S3ClientFaultTest, TheEnvironmentsProxyIsNeverUsed) {
+  const int dead = testsupport::FreeLoopbackPort();
+  const std::string proxy = "http://127.0.0.1:" + std::to_string(dead);
+  for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+    ::setenv(name, proxy.c_str(), 1);
+  }
+  s3::S3Error error;
+  std::string uploadId;
+  const bool ok = Client().CreateMultipartUpload(kBucket, "k", "", &uploadId, &error);
+  for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) ::unsetenv(name);
+  EXPECT_TRUE(ok) << error.message;
 }
 
 }  // namespace
