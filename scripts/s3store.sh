@@ -319,7 +319,7 @@ cmd_start() {
   done
   mkdir -p "$DIR"
   DIR=$(cd "$DIR" && pwd)
-  rm -rf "$DIR/etc" "$DIR/srv" "$DIR/log" "$DIR/run" "$DIR/tls" "$DIR/s3.env"
+  rm -rf "${DIR:?}/etc" "$DIR/srv" "$DIR/log" "$DIR/run" "$DIR/tls" "$DIR/s3.env"
 
   if [ -n "${S3STORE_CERT:-}" ]; then
     CERT=$S3STORE_CERT; KEY=${S3STORE_KEY:?S3STORE_KEY must come with S3STORE_CERT}

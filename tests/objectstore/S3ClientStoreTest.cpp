@@ -155,6 +155,39 @@ TEST_F(S3ClientStoreTest, MultipartUploadCompletesIntoTheWholeObject) {
   EXPECT_TRUE(ReadBack(key) == bytes);
 }
 
+// One client shared by five threads, one part each, as the uploader's workers use it.
+TEST_F(S3ClientStoreTest, PartsSentFromSeveralThreadsAtOnceMakeTheObject) {
+  const s3::S3Client client = Client();
+  const std::string key = "multi/threads.bin";
+  const std::string bytes = PatternBytes(4 * 5 * kMiB + 12345, 31);
+  std::string uploadId;
+  s3::S3Error error;
+  ASSERT_TRUE(client.CreateMultipartUpload(kBucket, key, "", &uploadId, &error));
+  std::vector<s3::CompletedPart> parts(5);
+  std::atomic<int64_t> sent{0};
+  std::atomic<int> failures{0};
+  std::vector<std::thread> workers;
+  for (int i = 0; i < 5; ++i) {
+    workers.emplace_back([&, i] {
+      const size_t offset = static_cast<size_t>(i) * 5 * kMiB;
+      const size_t length = std::min(5 * kMiB, bytes.size() - offset);
+      s3::TransferHandlers handlers;
+      handlers.onDataSent = [&](int64_t n) { sent += n; };
+      s3::S3Error partError;
+      parts[i].partNumber = i + 1;
+      if (!client.UploadPart(kBucket, key, uploadId, i + 1, bytes.data() + offset, length, handlers,
+                             &parts[i].etag, &partError)) {
+        ++failures;
+      }
+    });
+  }
+  for (auto& worker : workers) worker.join();
+  ASSERT_EQ(failures.load(), 0);
+  EXPECT_EQ(sent.load(), static_cast<int64_t>(bytes.size()));
+  ASSERT_TRUE(client.CompleteMultipartUpload(kBucket, key, uploadId, parts, &error)) << error.code;
+  EXPECT_TRUE(ReadBack(key) == bytes);
+}
+
 TEST_F(S3ClientStoreTest, AbortLeavesNoOpenUploadAndASmallInnerPartFailsTheCompletion) {
   const s3::S3Client client = Client();
   const std::string key = "multi/refused.bin";

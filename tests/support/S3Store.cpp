@@ -50,9 +50,11 @@ S3Store::S3Store(int workers) {
       "env", "S3STORE_CERT=" + ca->serverCert, "S3STORE_KEY=" + ca->serverKey,
       "S3STORE_CA_FILE=" + ca->caCert, "bash", ORV_S3STORE_SCRIPT, "start", (dir_ / "store").string(),
       std::to_string(workers)};
-  if (RunProgram(start, (dir_ / "start.log").string()) != 0) return;
-  const int port = EndpointPort(dir_ / "store" / "s3.env");
-  port_ = port;
+  // A second try covers a free port that another program took between choice and bind.
+  for (int attempt = 0; attempt < 2 && port_ == 0; ++attempt) {
+    const std::string log = (dir_ / ("start-" + std::to_string(attempt) + ".log")).string();
+    if (RunProgram(start, log) == 0) port_ = EndpointPort(dir_ / "store" / "s3.env");
+  }
   if (port_ > 0 && !WriteS3cmdConfig()) port_ = 0;
 }
 
@@ -65,9 +67,11 @@ S3Store::~S3Store() {
 }
 
 std::string S3Store::StartLog() const {
-  std::ifstream in(dir_ / "start.log");
   std::stringstream text;
-  text << in.rdbuf();
+  for (const char* name : {"start-0.log", "start-1.log"}) {
+    std::ifstream in(dir_ / name);
+    if (in) text << in.rdbuf();
+  }
   return text.str();
 }
 
