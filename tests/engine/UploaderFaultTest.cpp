@@ -19,6 +19,16 @@ using testpeer::S3Fault;
 using testpeer::S3Op;
 constexpr int64_t kPart = 5242880;
 
+// Keeps the largest and the last byte count reported.
+struct ProgressProbe : IDownloadCallBack {
+  void OnProgress(int64_t total, int64_t done) override {
+    lastTotal = total;
+    lastDone = done;
+    maxDone = std::max(maxDone, done);
+  }
+  int64_t lastTotal = 0, lastDone = 0, maxDone = 0;  // the handlers of one upload are serialised
+};
+
 class UploaderFaultTest : public CenterFixture {
  protected:
   void SetUp() override {
@@ -79,8 +89,14 @@ TEST_F(UploaderFaultTest, AFailedMultipartAttemptAbortsAndTheFileGoesWhole) {
     ASSERT_TRUE(stub_->Start());
     State().SetStoreKeys({"stub-access", "stub-secret", "stub-token", "updates", stub_->Endpoint()});
     c.fault(*stub_);
-    CUpdater updater(large.fileSize, nullptr, nullptr);
+    ProgressProbe probe;
+    CUpdater updater(large.fileSize, &probe, nullptr);
     EXPECT_TRUE(updater.Upload(large)) << c.name;
+    // The whole-file attempt counts its bytes from 0: the parts sent before never push the count
+    // past the file, so the count ends on the size and later amounts are not halved.
+    EXPECT_EQ(probe.lastDone, 31457281) << c.name;
+    EXPECT_LE(probe.maxDone, 31457281) << c.name;
+    EXPECT_EQ(CUpdater::SentBytesDivisor(), 1) << c.name;
     EXPECT_EQ(stub_->AbortedUploads().size(), c.aborts) << c.name;
     EXPECT_TRUE(stub_->OpenUploads().empty()) << c.name;
     // No completion that lists a part without its ETag ever went out.
