@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ObjectStoreKeys.h"
+#include "platform/Text.h"
 #include "tests/engine/UploaderFixture.h"
 
 namespace {
@@ -119,6 +120,24 @@ TEST_F(UploaderStoreTest, CancelStopsTheTransferAndStartsNoFurtherTry) {
   EXPECT_EQ(Count(log, "nTry"), 0u);
   EXPECT_EQ(Count(log, "by whole file"), 1u);
   EXPECT_EQ(OpenUploads(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UploaderStoreTest, AStoreWhoseCertificateIsNotTrustedGetsNothing) {
+  // Only the center's CA is trusted: the keys arrive, but no byte goes to the store.
+  const std::string trusted = testsupport::ReadFile(dir_ / "trusted.pem");
+  testsupport::WriteFile(dir_ / "center-only.pem", trusted.substr(0, trusted.find("-----END CERTIFICATE-----") + 25) + "\n");
+  SetSetting(L"ControlSetting", L"CenterCaFile", platform::Utf8ToWide((dir_ / "center-only.pem").string()));
+  const DownloadRecord file = MakeFile("tls", "file.bin", 5000, 14);
+  CUpdater updater(5000, nullptr, nullptr);
+  EXPECT_FALSE(updater.Upload(file));
+  EXPECT_GE(State().CountRequests(CenterEndpoint::ObjectStoreKey), 1u);
+  EXPECT_NE(Log().find("SSL certificate problem"), std::string::npos);
+  SetSetting(L"ControlSetting", L"CenterCaFile", platform::Utf8ToWide((dir_ / "trusted.pem").string()));
+  EXPECT_EQ(Stored(Key(file)), "<missing>");
 }
 
 }  // namespace
