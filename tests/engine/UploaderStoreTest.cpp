@@ -3,6 +3,8 @@
 // refuses, and a cancel in the middle of a whole-file and of a multipart transfer.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "engine/ObjectStoreKeys.h"
 #include "platform/Text.h"
 #include "tests/engine/UploaderFixture.h"
@@ -132,8 +134,14 @@ TEST_F(UploaderStoreTest, AStoreWhoseCertificateIsNotTrustedGetsNothing) {
   testsupport::WriteFile(dir_ / "center-only.pem", trusted.substr(0, trusted.find("-----END CERTIFICATE-----") + 25) + "\n");
   SetSetting(L"ControlSetting", L"CenterCaFile", platform::Utf8ToWide((dir_ / "center-only.pem").string()));
   const DownloadRecord file = MakeFile("tls", "file.bin", 5000, 14);
-  CUpdater updater(5000, nullptr, nullptr);
-  EXPECT_FALSE(updater.Upload(file));
+  // On a thread of its own: the client keeps one connection per thread, and a connection made
+  // under the earlier trust would be reused without a new handshake.
+  bool uploaded = true;
+  std::thread([&] {
+    CUpdater updater(5000, nullptr, nullptr);
+    uploaded = updater.Upload(file);
+  }).join();
+  EXPECT_FALSE(uploaded);
   EXPECT_GE(State().CountRequests(CenterEndpoint::ObjectStoreKey), 1u);
   EXPECT_NE(Log().find("SSL certificate problem"), std::string::npos);
   SetSetting(L"ControlSetting", L"CenterCaFile", platform::Utf8ToWide((dir_ / "trusted.pem").string()));
