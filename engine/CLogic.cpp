@@ -1,5 +1,5 @@
-// Engine object: task start and dispatch, cancel flag, progress pair, events, and the task
-// bodies that later work fills in (they run the frame and send their last event with flag 0).
+// Engine object: task start and dispatch, cancel flag, progress pair and events; each task body
+// has its own file.
 #include "engine/CLogic.h"
 
 #include <exception>
@@ -101,10 +101,4 @@ void CLogic::TaskThread(CLogic* engine, int taskType) {
   }
 }
 
-void CLogic::RunStubTask(int lastEvent) { SendEvent(lastEvent, 0); }
 
-
-void CLogic::UpdateData() {
-  TaskFrame frame(*this, TaskType::UpdateData);
-  RunStubTask(LogicEvent::UpdateFinished);
-}

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -95,8 +96,10 @@ class CLogic : public ICtrlCallBack, public IDownloadCallBack {
   // nothing failed or was cancelled).
   bool DownloadItemFiles(size_t index, bool& resultFlag);
   bool UploadExperienceDataToCloud(DataItem& item);
+  // Task 5 step (UpdateTask.cpp): uploads the item's files in order and notifies the center;
+  // true when every file is in the store and, for a product item, the packet sync succeeded.
+  bool UpdateItemFiles(DataItem& item, const std::optional<std::wstring>& assetName);
 
-  void RunStubTask(int lastEvent);
   void SendStartFailure(int taskType);
 
   // The task thread. threadMutex guards taskThread and closing: the new thread itself may ask for

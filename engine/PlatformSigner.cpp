@@ -1,15 +1,13 @@
 // HMAC-SHA256 signing of upgrade-platform requests.
 #include "engine/PlatformSigner.h"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-
 #include <ctime>
 #include <random>
 
 #include "foundation/ConfigStore.h"
 #include "foundation/Format.h"
 #include "foundation/Logger.h"
+#include "foundation/Sha256.h"
 #include "platform/Text.h"
 
 namespace signer {
@@ -23,20 +21,7 @@ PlatformCredentials ReadPlatformCredentials() {
 }
 
 std::string HmacSha256Hex(const std::string& key, const std::string& data) {
-  unsigned char digest[EVP_MAX_MD_SIZE] = {};
-  unsigned int length = 0;
-  const unsigned char* out =
-      HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
-           reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest, &length);
-  if (out == nullptr || length != 32) return std::string();
-  static const char kHex[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(64);
-  for (unsigned int i = 0; i < length; ++i) {
-    hex.push_back(kHex[digest[i] >> 4]);
-    hex.push_back(kHex[digest[i] & 0x0f]);
-  }
-  return hex;
+  return sha256::Hex(sha256::Hmac(key, data));
 }
 
 std::string StringToSign(const std::string& appId, const std::string& nonce, const std::string& timestamp) {

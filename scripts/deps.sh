@@ -14,8 +14,9 @@ test_pkgs=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   tinyproxy microsocks openssl xvfb curl unzip
 )
-# The object store of the tests: installed without recommends.
-swift_pkgs=(swift-proxy swift-account swift-container swift-object memcached)
+# The object store of the tests (OpenStack Swift's S3 layer, scripts/s3store.sh) and s3cmd, the
+# independent client that reads back what the tests stored: installed without recommends.
+lean_test_pkgs=(swift-proxy swift-account swift-container swift-object memcached s3cmd)
 
 pkgs=("${build_pkgs[@]}")
 [ "$mode" = test ] && pkgs+=("${test_pkgs[@]}")
@@ -44,8 +45,8 @@ install() {
 }
 
 install "${pkgs[@]}"
-if [ "$mode" = test ] && [ -n "${ORV_WITH_SWIFT:-}" ]; then
-  need=$(missing "${swift_pkgs[@]}")
+if [ "$mode" = test ]; then
+  need=$(missing "${lean_test_pkgs[@]}")
   if [ -n "$need" ]; then
     [ $updated -eq 0 ] && $SUDO apt-get update -qq
     # shellcheck disable=SC2086

@@ -108,6 +108,11 @@ bool LoadCenterDataFile(const std::string& path, CenterState& state, std::string
   if (doc.HasMember("platform_version") && doc["platform_version"].IsString())
     state.SetPlatformVersion(doc["platform_version"].GetString());
   if (doc.HasMember("plan_flag") && doc["plan_flag"].IsBool()) state.SetPlanFlag(doc["plan_flag"].GetBool());
+  if (doc.HasMember("object_store") && doc["object_store"].IsObject()) {
+    const auto& o = doc["object_store"];
+    state.SetStoreKeys({Str(o, "access_key_id"), Str(o, "secret_access_key"), Str(o, "session_token"),
+                        Str(o, "bucket"), Str(o, "addr")});
+  }
   if (doc.HasMember("products") && !LoadProducts(doc["products"], state)) error = "bad \"products\"";
   if (doc.HasMember("orgs") && !LoadOrgs(doc["orgs"], state)) error = "bad \"orgs\"";
   if (doc.HasMember("partitions") && !LoadPartitions(doc["partitions"], state)) error = "bad \"partitions\"";

@@ -2,6 +2,8 @@
 // {"platform_version":"3.0.0",
 //  "products":[{"id":"norwen_win_client","base_version":"1.0","channel_id":"norwen_win_client"}],
 //  "plan_flag":true,
+//  "object_store":{"access_key_id":"..","secret_access_key":"..","session_token":"..",
+//                  "bucket":"updates","addr":"https://127.0.0.1:8443"},
 //  "orgs":[{"id":"org1","assets":[{"oid":"org1","id":"asset1"}]}],
 //  "partitions":[{"partition":0,"first_offset":0,"messages":["{...}"]},
 //                {"partition":1,"first_offset":0,"generate":{"count":1024,"size":1048576}}],

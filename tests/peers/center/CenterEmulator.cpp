@@ -144,8 +144,7 @@ void CenterEmulator::Routes() {
   });
   s.Post(R"(/File(V\d+)/GetKey)", [&st](const httplib::Request& req, httplib::Response& res) {
     if (!Faulted(st, CenterEndpoint::ObjectStoreKey, req, res))
-      Answer(res, 200, "{\"access_key_id\":\"test-access\",\"secret_access_key\":\"test-secret\","
-                       "\"session_token\":\"test-token\",\"bucket\":\"updates\",\"addr\":\"127.0.0.1\"}");
+      Answer(res, 200, st.StoreKeysBody());
   });
   s.Post(R"(/Packet(V\d+)/SyncByDiff)", [&st](const httplib::Request& req, httplib::Response& res) {
     if (!Faulted(st, CenterEndpoint::PacketSync, req, res)) Answer(res, 200, "{}");

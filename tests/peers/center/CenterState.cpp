@@ -23,6 +23,31 @@ void CenterState::SetPageLimit(int maxEntries) {
   std::lock_guard<std::mutex> lock(mutex_);
   pageLimit_ = maxEntries;
 }
+std::string ObjectStoreKeyJson(const CenterStoreKeys& keys) {
+  rapidjson::StringBuffer buffer;
+  JsonWriter w(buffer);
+  w.StartObject();
+  const std::pair<const char*, const std::string*> members[] = {
+      {"access_key_id", &keys.accessKeyId}, {"secret_access_key", &keys.secretAccessKey},
+      {"session_token", &keys.sessionToken}, {"bucket", &keys.bucket}, {"addr", &keys.addr}};
+  for (const auto& [name, value] : members) {
+    w.Key(name);
+    WriteString(w, *value);
+  }
+  w.EndObject();
+  return Text(buffer);
+}
+
+void CenterState::SetStoreKeys(CenterStoreKeys keys) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  storeKeys_ = std::move(keys);
+}
+
+std::string CenterState::StoreKeysBody() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return ObjectStoreKeyJson(storeKeys_);
+}
+
 void CenterState::SetPlanFlag(bool enabled) {
   std::lock_guard<std::mutex> lock(mutex_);
   planFlag_ = enabled;

@@ -50,6 +50,17 @@ struct ExperienceQuirks {
   int maxRowsPerPage = -1;    // a cap below the asked count (short pages)
 };
 
+// What GetKey hands out: the object store's keys, bucket and address. Refused keys for a first
+// answer are a fault of ObjectStoreKey with status 200 and a body from ObjectStoreKeyJson.
+struct CenterStoreKeys {
+  std::string accessKeyId = "test-access";
+  std::string secretAccessKey = "test-secret";
+  std::string sessionToken = "test-token";
+  std::string bucket = "updates";
+  std::string addr = "127.0.0.1";
+};
+std::string ObjectStoreKeyJson(const CenterStoreKeys& keys);
+
 struct CenterRequestRecord {
   std::string method;
   std::string path;
@@ -73,6 +84,7 @@ class CenterState {
   void AddGeneratedMessages(int32_t partition, int64_t firstOffset, int64_t count, size_t size);
   void SetQuirks(ExperienceQuirks quirks);
   void SetFault(CenterEndpoint endpoint, CenterFault fault);
+  void SetStoreKeys(CenterStoreKeys keys);
   void ClearFault(CenterEndpoint endpoint);
 
   // --- observation (test thread) ---
@@ -93,6 +105,7 @@ class CenterState {
   // Version answer of a product, or nothing for an unknown id.
   std::optional<std::string> VersionBody(const std::string& productId);
   std::string PlanFlagBody();
+  std::string StoreKeysBody();
   std::string OrganisationsBody();
   std::optional<std::string> AssetsBody(const std::string& org);
   // Reads up to `count` messages for a group; `peek` leaves the position where it was.
@@ -115,6 +128,7 @@ class CenterState {
   std::optional<std::string> countJson_;
   int pageLimit_ = -1;
   bool planFlag_ = false;
+  CenterStoreKeys storeKeys_;
   std::vector<std::pair<std::string, std::vector<CenterAsset>>> orgs_;
   std::map<int32_t, Partition> partitions_;
   std::map<std::pair<std::string, int32_t>, int64_t> positions_;  // next offset per (group, partition)

@@ -1,0 +1,151 @@
+// The uploader against the real object store, read back with s3cmd: sizes around the multipart
+// threshold, objects already stored (same size skipped, other size replaced), keys the store
+// refuses, and a cancel in the middle of a whole-file and of a multipart transfer.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "engine/ObjectStoreKeys.h"
+#include "platform/Text.h"
+#include "tests/engine/UploaderFixture.h"
+
+namespace {
+
+using peers::CenterEndpoint;
+constexpr int64_t kThreshold = 31457280;
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+class UploaderStoreTest : public UploaderFixture {};
+
+TEST_F(UploaderStoreTest, SizesAroundTheThresholdArriveByteExact) {
+  const DownloadRecord empty = MakeFile("sizes", "empty.bin", 0, 1);
+  const DownloadRecord whole = MakeFile("sizes", "whole.bin", kThreshold, 2);
+  const DownloadRecord parts = MakeFile("sizes", "parts.bin", kThreshold + 1, 3);
+  UploadProbe probe;
+  const uint64_t total = 2 * kThreshold + 1;
+  CUpdater updater(total, &probe, &probe);
+  for (const DownloadRecord* r : {&empty, &whole, &parts}) {
+    EXPECT_TRUE(updater.Upload(*r)) << r->fileName;
+    EXPECT_EQ(Stored(Key(*r)), LocalBytes(*r)) << r->fileName;
+  }
+  EXPECT_EQ(updater.FinishedBytes(), total);
+  // One request for exactly 30 MiB; seven parts (six of 5 MiB and one byte) one byte above.
+  EXPECT_EQ(StoredEtag(Key(whole)).find('-'), std::string::npos) << StoredEtag(Key(whole));
+  EXPECT_EQ(StoredEtag(Key(parts)).substr(StoredEtag(Key(parts)).size() - 2), "-7") << StoredEtag(Key(parts));
+  const std::string log = Log();
+  EXPECT_EQ(Count(log, "by pieces"), 1u);
+  EXPECT_EQ(Count(log, "by whole file"), 2u);
+  EXPECT_EQ(OpenUploads(), 0u);
+  EXPECT_TRUE(CUpdater::MultipartAllowed());
+  // The count never passed the item's total and ended on it; the divisor rule never fired.
+  EXPECT_LE(probe.maxDone.load(), static_cast<int64_t>(total));
+  EXPECT_EQ(probe.lastDone.load(), static_cast<int64_t>(total));
+  EXPECT_EQ(probe.lastTotal.load(), static_cast<int64_t>(total));
+  EXPECT_EQ(CUpdater::SentBytesDivisor(), 1);
+  // Each path fetched its keys once.
+  EXPECT_EQ(State().CountRequests(CenterEndpoint::ObjectStoreKey), 2u);
+}
+
+TEST_F(UploaderStoreTest, SameSizeIsSkippedOtherSizeIsReplaced) {
+  const DownloadRecord same = MakeFile("exist", "same.bin", 4096, 4);
+  const DownloadRecord other = MakeFile("exist", "other.bin", 4096, 5);
+  // Put by the independent client first: same size with other bytes, and a shorter object.
+  testsupport::WriteFile(dir_ / "pre1.bin", testsupport::PatternBytes(4096, 99));
+  testsupport::WriteFile(dir_ / "pre2.bin", testsupport::PatternBytes(100, 99));
+  ASSERT_TRUE(store_->PutObject(kBucket, Key(same), dir_ / "pre1.bin"));
+  ASSERT_TRUE(store_->PutObject(kBucket, Key(other), dir_ / "pre2.bin"));
+  UploadProbe probe;
+  CUpdater updater(8192, &probe, &probe);
+  ASSERT_TRUE(updater.Upload(same));
+  EXPECT_EQ(Stored(Key(same)), testsupport::PatternBytes(4096, 99));  // not sent again
+  EXPECT_EQ(probe.lastDone.load(), 0);                                 // (total, finished) before adding it
+  ASSERT_TRUE(updater.Upload(other));
+  EXPECT_EQ(Stored(Key(other)), LocalBytes(other));
+  EXPECT_EQ(probe.lastDone.load(), 8192);
+  const std::string log = Log();
+  EXPECT_EQ(Count(log, "s3 already exists file"), 1u);
+  EXPECT_EQ(Count(log, "sending it again"), 1u);
+}
+
+TEST_F(UploaderStoreTest, RefusedKeysAreFetchedOnceMoreOnEitherPath) {
+  peers::CenterStoreKeys refused = storeKeys_;
+  refused.secretAccessKey = "WRONG-SECRET-91";
+  const DownloadRecord small = MakeFile("refused", "small.bin", 70000, 6);
+  const DownloadRecord large = MakeFile("refused", "large.bin", kThreshold + 5, 7);
+  for (const DownloadRecord* r : {&small, &large}) {
+    // Fresh keys of the process's first use are refused: the keys are young, yet fetched again.
+    State().SetFault(CenterEndpoint::ObjectStoreKey, {200, peers::ObjectStoreKeyJson(refused), 1});
+    const size_t before = State().CountRequests(CenterEndpoint::ObjectStoreKey);
+    CUpdater updater(r->fileSize, nullptr, nullptr);
+    EXPECT_TRUE(updater.Upload(*r)) << r->fileName;
+    EXPECT_EQ(State().CountRequests(CenterEndpoint::ObjectStoreKey) - before, 2u) << r->fileName;
+    EXPECT_EQ(Stored(Key(*r)), LocalBytes(*r)) << r->fileName;
+  }
+  EXPECT_TRUE(CUpdater::MultipartAllowed());  // the large file still went in parts
+  const std::string log = Log();
+  EXPECT_EQ(Count(log, "fetching new keys"), 2u);
+  EXPECT_EQ(Count(log, "nTry"), 0u);
+  EXPECT_EQ(OpenUploads(), 0u);
+}
+
+TEST_F(UploaderStoreTest, KeysRefusedTwiceFailTheAttemptWithoutALoop) {
+  peers::CenterStoreKeys refused = storeKeys_;
+  refused.secretAccessKey = "WRONG-SECRET-91";
+  State().SetStoreKeys(refused);
+  const DownloadRecord small = MakeFile("refused2", "small.bin", 1000, 8);
+  CUpdater updater(1000, nullptr, nullptr);
+  EXPECT_FALSE(updater.Upload(small));
+  // Four tries; each fetches for the try (tries 1-3 always) plus once on the refusal.
+  EXPECT_EQ(State().CountRequests(CenterEndpoint::ObjectStoreKey), 8u);
+  EXPECT_EQ(Count(Log(), "nTry"), 4u);
+}
+
+TEST_F(UploaderStoreTest, CancelStopsTheTransferAndStartsNoFurtherTry) {
+  const DownloadRecord large = MakeFile("cancel", "large.bin", kThreshold + 7 * 1048576, 9);
+  const DownloadRecord whole = MakeFile("cancel", "whole.bin", 24 * 1048576, 10);
+  for (const DownloadRecord* r : {&large, &whole}) {
+    UploadProbe probe;
+    probe.cancelAt = 3 * 1048576;
+    CUpdater updater(r->fileSize, &probe, &probe);
+    EXPECT_FALSE(updater.Upload(*r)) << r->fileName;
+    EXPECT_LT(probe.maxDone.load(), static_cast<int64_t>(r->fileSize)) << r->fileName;
+    EXPECT_EQ(Stored(Key(*r)), "<missing>") << r->fileName;
+  }
+  // Cancel is not a store failure: multipart stays on, no try was repeated, nothing left open.
+  EXPECT_TRUE(CUpdater::MultipartAllowed());
+  const std::string log = Log();
+  EXPECT_EQ(Count(log, "nTry"), 0u);
+  EXPECT_EQ(Count(log, "by whole file"), 1u);
+  EXPECT_EQ(OpenUploads(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UploaderStoreTest, AStoreWhoseCertificateIsNotTrustedGetsNothing) {
+  // Only the center's CA is trusted: the keys arrive, but no byte goes to the store.
+  const std::string trusted = testsupport::ReadFile(dir_ / "trusted.pem");
+  testsupport::WriteFile(dir_ / "center-only.pem", trusted.substr(0, trusted.find("-----END CERTIFICATE-----") + 25) + "\n");
+  SetSetting(L"ControlSetting", L"CenterCaFile", platform::Utf8ToWide((dir_ / "center-only.pem").string()));
+  const DownloadRecord file = MakeFile("tls", "file.bin", 5000, 14);
+  // On a thread of its own: the client keeps one connection per thread, and a connection made
+  // under the earlier trust would be reused without a new handshake.
+  bool uploaded = true;
+  std::thread([&] {
+    CUpdater updater(5000, nullptr, nullptr);
+    uploaded = updater.Upload(file);
+  }).join();
+  EXPECT_FALSE(uploaded);
+  EXPECT_GE(State().CountRequests(CenterEndpoint::ObjectStoreKey), 1u);
+  EXPECT_NE(Log().find("SSL certificate problem"), std::string::npos);
+  SetSetting(L"ControlSetting", L"CenterCaFile", platform::Utf8ToWide((dir_ / "trusted.pem").string()));
+  EXPECT_EQ(Stored(Key(file)), "<missing>");
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+// The S3 client against the fault stub, for what the real store cannot be made to do: a silent
+// peer (time-out and cancel both end the call in bounded time), error statuses, an Error
+// document in a 200 completion, a refused part, a refused access key, and the exact requests
+// the client sends.
+#include <atomic>
+#include <chrono>
+
+#include <gtest/gtest.h>
+
+#include "objectstore/S3Client.h"
+#include "tests/peers/s3fault/S3FaultStub.h"
+#include "tests/peers/testserver/TestCa.h"
+#include "tests/support/Subprocess.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestSettings.h"
+
+namespace {
+
+using testpeer::S3Fault;
+using testpeer::S3Op;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kBucket = "bkt";
+constexpr size_t kMiB = 1024 * 1024;
+
+class S3ClientFaultTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto ca = testpeer::TestCa::Create(dir_ / "ca");
+    ASSERT_TRUE(ca.has_value());
+    testsupport::SetSetting(L"ControlSetting", L"CenterCaFile", ca->caCert);
+    stub_ = std::make_unique<testpeer::S3FaultStub>(ca->serverCert, ca->serverKey);
+    ASSERT_TRUE(stub_->Start());
+  }
+  void TearDown() override { stub_->Stop(); }
+
+  s3::S3Client Client(long timeoutMs = 30000, const std::string& accessKey = "key-1",
+                      const std::string& token = "") const {
+    return s3::S3Client({stub_->Endpoint(), "", timeoutMs, 5000}, {accessKey, "secret-1", token});
+  }
+
+  testsupport::TempDir dir_;
+  std::unique_ptr<testpeer::S3FaultStub> stub_;
+};
+
+TEST_F(S3ClientFaultTest, ASilentPeerFailsTheCallAfterTheStallTimeOut) {
+  const s3::S3Client client = Client(1000);
+  stub_->PushFault(S3Op::Head, S3Fault::Stall(20000));
+  s3::S3Error error;
+  auto start = Clock::now();
+  EXPECT_FALSE(client.HeadObject(kBucket, "k", nullptr, &error));
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(error.kind, s3::ErrorKind::Transport);
+  EXPECT_NE(error.message.find("no data"), std::string::npos) << error.message;
+
+  // A part whose answer never comes (the stub neither reads the body nor answers).
+  std::string uploadId, etag;
+  ASSERT_TRUE(client.CreateMultipartUpload(kBucket, "k", "", &uploadId, &error)) << error.message;
+  stub_->PushFault(S3Op::UploadPart, S3Fault::Stall(20000));
+  const std::string part(8 * kMiB, 'x');
+  start = Clock::now();
+  EXPECT_FALSE(client.UploadPart(kBucket, "k", uploadId, 1, part.data(), part.size(), {}, &etag, &error));
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(6));
+  EXPECT_EQ(error.kind, s3::ErrorKind::Transport);
+}
+
+TEST_F(S3ClientFaultTest, CancelEndsATransferToASilentPeerWithinAboutASecond) {
+  const s3::S3Client client = Client();
+  std::string uploadId, etag;
+  s3::S3Error error;
+  ASSERT_TRUE(client.CreateMultipartUpload(kBucket, "k", "", &uploadId, &error)) << error.message;
+  stub_->PushFault(S3Op::UploadPart, S3Fault::Stall(20000));
+  const std::string part(kMiB, 'x');
+  const auto start = Clock::now();
+  std::atomic<Clock::time_point> cancelAt{start + std::chrono::milliseconds(300)};
+  s3::TransferHandlers handlers;
+  handlers.onContinue = [&] { return Clock::now() < cancelAt.load(); };
+  EXPECT_FALSE(client.UploadPart(kBucket, "k", uploadId, 1, part.data(), part.size(), handlers, &etag, &error));
+  EXPECT_EQ(error.kind, s3::ErrorKind::Cancelled);
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
+}
+
+TEST_F(S3ClientFaultTest, ErrorStatusesAndAnErrorDocumentIn200AreStoreFailures) {
+  const s3::S3Client client = Client();
+  testsupport::WriteFile(dir_ / "f.bin", "abc");
+  s3::S3Error error;
+  stub_->PushFault(S3Op::PutObject, S3Fault::Status(500, "InternalError"));
+  EXPECT_FALSE(client.PutObject(kBucket, "f.bin", (dir_ / "f.bin").string(), {}, &error));
+  EXPECT_EQ(error.kind, s3::ErrorKind::Store);
+  EXPECT_EQ(error.httpStatus, 500);
+  EXPECT_EQ(error.code, "InternalError");
+  EXPECT_EQ(error.message, "stub: InternalError");
+  EXPECT_TRUE(client.PutObject(kBucket, "f.bin", (dir_ / "f.bin").string(), {}, &error));
+
+  std::string uploadId, etag1, etag2;
+  ASSERT_TRUE(client.CreateMultipartUpload(kBucket, "m.bin", "", &uploadId, &error));
+  const std::string part(5 * kMiB, 'p');
+  stub_->FailPart(2, 500);
+  ASSERT_TRUE(client.UploadPart(kBucket, "m.bin", uploadId, 1, part.data(), part.size(), {}, &etag1, &error));
+  EXPECT_FALSE(client.UploadPart(kBucket, "m.bin", uploadId, 2, part.data(), 7, {}, &etag2, &error));
+  EXPECT_EQ(error.kind, s3::ErrorKind::Store);
+  EXPECT_EQ(error.httpStatus, 500);
+  EXPECT_TRUE(etag2.empty());
+  ASSERT_TRUE(client.UploadPart(kBucket, "m.bin", uploadId, 2, part.data(), 7, {}, &etag2, &error));
+
+  stub_->PushFault(S3Op::Complete, S3Fault::ErrorIn200("InternalError"));
+  EXPECT_FALSE(client.CompleteMultipartUpload(kBucket, "m.bin", uploadId, {{1, etag1}, {2, etag2}}, &error));
+  EXPECT_EQ(error.kind, s3::ErrorKind::Store);
+  EXPECT_EQ(error.httpStatus, 200);
+  EXPECT_EQ(error.code, "InternalError");
+  EXPECT_TRUE(client.CompleteMultipartUpload(kBucket, "m.bin", uploadId, {{1, etag1}, {2, etag2}}, &error))
+      << error.code;
+  EXPECT_EQ(stub_->ObjectSize(kBucket, "m.bin"), static_cast<int64_t>(5 * kMiB + 7));
+  EXPECT_TRUE(stub_->OpenUploads().empty());
+  int64_t length = -1;
+  EXPECT_TRUE(client.HeadObject(kBucket, "m.bin", &length, &error));
+  EXPECT_EQ(length, static_cast<int64_t>(5 * kMiB + 7));
+  EXPECT_FALSE(client.HeadObject(kBucket, "other.bin", &length, &error));
+  EXPECT_EQ(error.httpStatus, 404);
+}
+
+TEST_F(S3ClientFaultTest, ARefusedAccessKeyFailsBeforeTheBodyIsSent) {
+  stub_->RefuseAccessKey("old-key", 403, "ExpiredToken");
+  testsupport::WriteFile(dir_ / "f.bin", std::string(3 * kMiB, 'f'));
+  std::atomic<int64_t> sent{0};
+  s3::TransferHandlers handlers;
+  handlers.onDataSent = [&](int64_t n) { sent += n; };
+  s3::S3Error error;
+  EXPECT_FALSE(Client(30000, "old-key").PutObject(kBucket, "f.bin", (dir_ / "f.bin").string(), handlers, &error));
+  EXPECT_EQ(error.kind, s3::ErrorKind::Store);
+  EXPECT_EQ(error.httpStatus, 403);
+  EXPECT_EQ(error.code, "ExpiredToken");
+  EXPECT_EQ(sent.load(), 0);
+  EXPECT_TRUE(Client(30000, "new-key").PutObject(kBucket, "f.bin", (dir_ / "f.bin").string(), handlers, &error));
+  EXPECT_EQ(sent.load(), static_cast<int64_t>(3 * kMiB));
+  EXPECT_EQ(stub_->ObjectSize(kBucket, "f.bin"), static_cast<int64_t>(3 * kMiB));
+}
+
+// What goes over the wire: path-style, the key decoded back to itself, the signed headers, the
+// token, no Authorization kept in the record, the bare "uploads" query, the completion's type.
+TEST_F(S3ClientFaultTest, RequestsCarryWhatTheStoreNeeds) {
+  const s3::S3Client client = Client(30000, "key-1", "the-token");
+  const std::string key = "dir a/\xC3\xBC+b.bin";
+  testsupport::WriteFile(dir_ / "f.bin", std::string(100, 'z'));
+  s3::S3Error error;
+  ASSERT_TRUE(client.PutObject(kBucket, key, (dir_ / "f.bin").string(), {}, &error));
+  std::string uploadId, etag;
+  ASSERT_TRUE(client.CreateMultipartUpload(kBucket, key, "application/x-test", &uploadId, &error));
+  const char marker[] = "part-one-marker-and-more";
+  ASSERT_TRUE(client.UploadPart(kBucket, key, uploadId, 1, marker, sizeof(marker) - 1, {}, &etag, &error));
+  ASSERT_TRUE(client.CompleteMultipartUpload(kBucket, key, uploadId, {{1, etag}}, &error));
+  ASSERT_TRUE(client.AbortMultipartUpload(kBucket, key, "upload-unknown", &error) == false);
+  EXPECT_EQ(error.code, "NoSuchUpload");
+
+  const auto requests = stub_->Requests();
+  ASSERT_EQ(requests.size(), 5u);
+  for (const auto& r : requests) {
+    EXPECT_EQ(r.path, "/bkt/" + key) << r.method;
+    EXPECT_EQ(r.accessKey, "key-1");
+    EXPECT_EQ(r.Header("Authorization"), "");
+    EXPECT_EQ(r.Header("x-amz-security-token"), "the-token");
+    EXPECT_EQ(r.Header("x-amz-date").size(), 16u);
+  }
+  EXPECT_EQ(requests[0].Header("x-amz-content-sha256"), "UNSIGNED-PAYLOAD");
+  EXPECT_EQ(requests[0].Header("Content-Length"), "100");
+  EXPECT_EQ(requests[0].bodyLength, 100);
+  EXPECT_EQ(requests[1].query, "uploads");
+  EXPECT_EQ(requests[1].Header("Content-Type"), "application/x-test");
+  EXPECT_EQ(requests[2].query, "partNumber=1&uploadId=" + uploadId);
+  EXPECT_EQ(requests[2].Header("x-amz-content-sha256"), "UNSIGNED-PAYLOAD");
+  EXPECT_EQ(requests[3].Header("Content-Type"), "application/xml");
+  EXPECT_EQ(requests[3].Header("x-amz-content-sha256").size(), 64u) << "the completion body is hashed";
+  EXPECT_EQ(requests[4].method, "DELETE");
+
+  const auto parts = stub_->Parts();
+  ASSERT_EQ(parts.size(), 1u);
+  EXPECT_EQ(parts[0].key, key);
+  EXPECT_EQ(parts[0].partNumber, 1);
+  EXPECT_EQ(parts[0].length, static_cast<int64_t>(sizeof(marker) - 1));
+  EXPECT_EQ(parts[0].head, "part-one-marker-");
+  const auto completions = stub_->Completions();
+  ASSERT_EQ(completions.size(), 1u);
+  EXPECT_EQ(completions[0].parts, (std::vector<std::pair<int, std::string>>{{1, etag}}));
+}
+
+// A file cut short while it is being sent fails as a local-file error, not as a short upload.
+TEST_F(S3ClientFaultTest, AFileThatShrinksWhileSentFailsAsALocalFileError) {
+  const s3::S3Client client = Client();
+  const auto path = dir_ / "shrinks.bin";
+  testsupport::WriteFile(path, std::string(4 * kMiB, 's'));
+  s3::TransferHandlers handlers;
+  handlers.onDataSent = [&](int64_t) { std::filesystem::resize_file(path, 1000); };
+  s3::S3Error error;
+  EXPECT_FALSE(client.PutObject(kBucket, "shrinks.bin", path.string(), handlers, &error));
+  EXPECT_EQ(error.kind, s3::ErrorKind::LocalFile) << error.message;
+  EXPECT_EQ(stub_->ObjectSize(kBucket, "shrinks.bin"), -1);
+}
+
+// The store is never reached through a proxy, whatever the environment says.
+TEST_F(S3ClientFaultTest, TheEnvironmentsProxyIsNeverUsed) {
+  const int dead = testsupport::FreeLoopbackPort();
+  const std::string proxy = "http://127.0.0.1:" + std::to_string(dead);
+  for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+    ::setenv(name, proxy.c_str(), 1);
+  }
+  s3::S3Error error;
+  std::string uploadId;
+  const bool ok = Client().CreateMultipartUpload(kBucket, "k", "", &uploadId, &error);
+  for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) ::unsetenv(name);
+  EXPECT_TRUE(ok) << error.message;
+}
+
+}  // namespace
