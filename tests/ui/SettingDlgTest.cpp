@@ -3,6 +3,7 @@
 // stored values and the interface version, and the proxy options.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 #include "SettingDlgHarness.h"
@@ -13,6 +14,7 @@
 #include "toolkit/WindowRegistry.h"
 #include "ui/Language.h"
 #include "ui/MainDlg.h"
+#include "ui/SettingDlgTexts.h"
 
 namespace {
 
@@ -22,11 +24,6 @@ using uitest::SeenBox;
 constexpr int kError = 1;
 
 class SettingDlgTest : public uitest::SettingDlgFixture {};
-
-// The organisation answer comes late, so the query is still running while the test acts.
-void CenterFaultDelay(peers::CenterState& state) {
-  state.SetFault(peers::CenterEndpoint::Organisations, {200, R"({"orgs":["o1"]})", 1, false, 1500});
-}
 
 TEST(SettingDlgPortTest, AcceptsOnlyDecimalPortsUpTo65535) {
   for (const wchar_t* good : {L"0", L"1", L"443", L"65535", L"00080", L"0000000000065535"}) {
@@ -174,8 +171,10 @@ TEST_F(SettingDlgTest, QueryListsEveryAssetAndSaveStoresTheChosenOne) {
   Open();
   ASSERT_TRUE(TestDriver::Click(*dlg, L"SearchButton"));
   EXPECT_FALSE(Enabled(L"SaveButton"));
-  EXPECT_FALSE(Enabled(L"closebtn"));
+  EXPECT_TRUE(Enabled(L"closebtn"));  // a close stops the query
+  EXPECT_EQ(Raw(L"QueryTipLabel"), L"ids_querying_center_please_wait");
   ASSERT_TRUE(WaitQueryDone());
+  EXPECT_EQ(Raw(L"QueryTipLabel"), L"ids_enter_ip_port_check_mark");
   EXPECT_TRUE(boxes.boxes.empty());
   ASSERT_EQ(Combo()->GetCount(), 4);
   EXPECT_EQ(Combo()->GetCurSel(), 1);
@@ -186,16 +185,15 @@ TEST_F(SettingDlgTest, QueryListsEveryAssetAndSaveStoresTheChosenOne) {
   TestDriver::Screenshot(*dlg, TestDriver::ScreenshotDir() + "/ui_setting_en.png");
 
   Combo()->SelectItem(3, false);
-  SetField(L"ExperienceDate", L"2048.0");
+  SetField(L"ExperienceDate", L" 02048 ");
   ASSERT_TRUE(TestDriver::Click(*dlg, L"SaveButton"));
-  TestDriver::RunUntilIdle(500);
+  EXPECT_TRUE(uitest::RunUntil([this] { return dlg->IsClosed(); }, 10000));
   EXPECT_TRUE(boxes.boxes.empty());
-  EXPECT_TRUE(dlg->IsClosed());
   EXPECT_EQ(Setting(L"ControlSetting", L"Addr"), L"127.0.0.1");
   EXPECT_EQ(Setting(L"ControlSetting", L"Port"), CenterPort());
   EXPECT_EQ(Setting(L"ControlSetting", L"Oid"), L"org3");
   EXPECT_EQ(Setting(L"ControlSetting", L"Id"), L"b1");
-  EXPECT_EQ(Setting(L"TheMaxDateSize", L"MaxSize"), L"2048.0");  // as typed
+  EXPECT_EQ(Setting(L"TheMaxDateSize", L"MaxSize"), L"2048");  // the number, as it reads back
   EXPECT_EQ(Setting(L"ProxySetting", L"Type"), L"0");
   EXPECT_EQ(Setting(L"TesselInterfaceVer", L"InterfaceVer"), L"V3");
   EXPECT_EQ(ConfigStore::Instance().oid, L"org3");
@@ -279,12 +277,13 @@ TEST_F(SettingDlgTest, SaveRefusesInvalidFieldsAndKeepsWhatWasWrittenBefore) {
       {"size empty", L"127.0.0.1", p, L"o1", L"", nullptr, nullptr, L"ids_please_set_valid_int32", L"127.0.0.1", L"o1"},
       {"size ends in a letter", L"127.0.0.1", p, L"o1", L"1024a", nullptr, nullptr, L"ids_please_set_valid_int32", L"127.0.0.1", L"o1"},
       {"size with a fraction", L"127.0.0.1", p, L"o1", L"100.5", nullptr, nullptr, L"ids_please_set_valid_int32", L"127.0.0.1", L"o1"},
+      {"size as an exponent", L"127.0.0.1", p, L"o1", L"1.0e5", nullptr, nullptr, L"ids_please_set_valid_int32", L"127.0.0.1", L"o1"},
       {"proxy without server", L"127.0.0.1", p, L"o1", L"1024", L"", L"3128", L"ids_proxy_server_no_null", L"127.0.0.1", L"o1"},
       {"proxy without port", L"127.0.0.1", p, L"o1", L"1024", L"127.0.0.1", L"", L"ids_proxy_port_error", L"127.0.0.1", L"o1"},
-      {"proxy server longer than its field", L"127.0.0.1", p, L"o1", L"1024", longServer.c_str(), L"3128", L"ids_proxy_server_no_null", L"127.0.0.1", L"o1"},
+      {"proxy server longer than its field", L"127.0.0.1", p, L"o1", L"1024", longServer.c_str(), L"3128", L"ids_proxy_server_too_long", L"127.0.0.1", L"o1"},
       {"proxy port too big", L"127.0.0.1", p, L"o1", L"1024", L"127.0.0.1", L"65536", L"ids_proxy_port_error", L"127.0.0.1", L"o1"},
       {"smallest size", L"127.0.0.1", p, L"o1", L"100", nullptr, nullptr, nullptr, L"127.0.0.1", L"o1"},
-      {"largest size, as an exponent", L"127.0.0.1", p, L"o1", L"1.0e5", L"127.0.0.1", L"3128", nullptr, L"127.0.0.1", L"o1"},
+      {"largest size", L"127.0.0.1", p, L"o1", L"102400", L"127.0.0.1", L"3128", nullptr, L"127.0.0.1", L"o1"},
   };
   int n = 0;
   for (const SaveCase& c : cases) {
@@ -316,6 +315,9 @@ TEST_F(SettingDlgTest, SaveRefusesInvalidFieldsAndKeepsWhatWasWrittenBefore) {
     }
     ASSERT_TRUE(TestDriver::Click(*dlg, L"SaveButton"));
     TestDriver::RunUntilIdle(500);
+    if (!c.detail) {
+      EXPECT_TRUE(uitest::RunUntil([this] { return dlg->IsClosed(); }, 10000));
+    }
     if (c.detail) {
       EXPECT_EQ(boxes.boxes, (std::vector<SeenBox>{{kError, L"ids_setting_error", c.detail}}));
       EXPECT_FALSE(dlg->IsClosed());
@@ -354,9 +356,8 @@ TEST_F(SettingDlgTest, SaveStoresV2WhenTheCenterHasNoV3PacketInterface) {
   StoreCenter(L"o1", L"a1");
   Open();
   ASSERT_TRUE(TestDriver::Click(*dlg, L"SaveButton"));
-  TestDriver::RunUntilIdle(500);
+  EXPECT_TRUE(uitest::RunUntil([this] { return dlg->IsClosed(); }, 10000));
   EXPECT_TRUE(boxes.boxes.empty());
-  EXPECT_TRUE(dlg->IsClosed());
   EXPECT_EQ(Setting(L"TesselInterfaceVer", L"InterfaceVer"), L"V2");
   EXPECT_EQ(center->State().CountRequests(peers::CenterEndpoint::InterfaceProbe), 3u);
 }
@@ -375,22 +376,103 @@ TEST_F(SettingDlgTest, CancelAndCloseStoreNothing) {
   }
 }
 
-TEST_F(SettingDlgTest, CloseIsRefusedWhileTheQueryRuns) {
-  center->State().SetOrganisations({{"o1", {{"o1", "a1"}}}});
-  CenterFaultDelay(center->State());
-  StoreCenter();
+TEST(SettingDlgSizeTest, AcceptsDigitsOnlyFrom100To102400) {
+  const std::vector<std::pair<const wchar_t*, int64_t>> good = {
+      {L"100", 100}, {L"102400", 102400}, {L" 2048 ", 2048}, {L"\t0300", 300}, {L"000000000000000000000100", 100}};
+  for (const auto& [text, value] : good) EXPECT_EQ(ui::ParseMaxSize(text), value) << platform::WideToUtf8(text);
+  for (const wchar_t* bad : {L"", L"  ", L"99", L"102401", L"1e3", L"1.0e5", L"1000.0", L"+200", L"-200", L"2 048",
+                             L"0x100", L"２００", L"99999999999999999999999"}) {
+    EXPECT_FALSE(ui::ParseMaxSize(bad).has_value()) << platform::WideToUtf8(bad);
+  }
+}
+
+// A center that never answers: the tip line says the dialog is working, and Cancel or the close
+// button end the query at once, without a box, leaving the stored settings alone.
+TEST_F(SettingDlgTest, CancelOrCloseStopsAStalledQueryAtOnce) {
+  center->State().SetFault(peers::CenterEndpoint::Organisations, {200, R"({"orgs":["o1"]})", 1, false, 4000});
+  StoreCenter(L"old", L"asset");
+  for (const wchar_t* button : {L"CancelButton", L"closebtn", L"<escape>"}) {
+    SCOPED_TRACE(platform::WideToUtf8(button));
+    boxes.boxes.clear();
+    Open();
+    ASSERT_TRUE(TestDriver::Click(*dlg, L"SearchButton"));
+    TestDriver::RunUntilIdle(200);
+    EXPECT_TRUE(dlg->IsQuerying());
+    EXPECT_EQ(Text(L"QueryTipLabel"), L"Asking the management center for its IDs, please wait (Cancel stops)");
+    const auto start = std::chrono::steady_clock::now();
+    if (std::wstring(button) == L"<escape>") {
+      dlg->Close(0);  // the window manager's or the keyboard's close
+    } else {
+      ASSERT_TRUE(TestDriver::Click(*dlg, button));
+    }
+    EXPECT_TRUE(uitest::RunUntil([this] { return dlg->IsClosed(); }, 1000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_FALSE(dlg->IsQuerying());
+    Close();
+  }
+  TestDriver::RunUntilIdle(4500);  // the last worker's answer arrives and finds no dialog
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(Setting(L"ControlSetting", L"Oid"), L"old");
+}
+
+// The interface probe after a save runs on a worker: the window keeps answering, says that it
+// works, and Cancel leaves at once with nothing more written.
+TEST_F(SettingDlgTest, SaveProbeRunsOnAWorkerAndCancelStopsIt) {
+  center->State().SetFault(peers::CenterEndpoint::InterfaceProbe, {200, "{}", 1, false, 3000});
+  StoreCenter(L"o1", L"a1");
   Open();
-  ASSERT_TRUE(TestDriver::Click(*dlg, L"SearchButton"));
-  TestDriver::Key(*dlg, toolkit::VK_ESCAPE);  // the user's close
-  dlg->Close(0);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(TestDriver::Click(*dlg, L"SaveButton"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));  // no freeze
   TestDriver::RunUntilIdle(200);
-  EXPECT_TRUE(dlg->IsQuerying());
+  EXPECT_TRUE(dlg->IsProbing());
   EXPECT_FALSE(dlg->IsClosed());
-  ASSERT_TRUE(WaitQueryDone());
-  EXPECT_EQ(Combo()->GetText(), L"Oid:o1 Id:a1");
-  dlg->Close(0);
-  TestDriver::RunUntilIdle(200);
-  EXPECT_TRUE(dlg->IsClosed());
+  EXPECT_FALSE(Enabled(L"SaveButton"));
+  EXPECT_EQ(Raw(L"QueryTipLabel"), L"ids_saving_center_please_wait");
+  ASSERT_TRUE(TestDriver::Click(*dlg, L"CancelButton"));
+  EXPECT_TRUE(uitest::RunUntil([this] { return dlg->IsClosed(); }, 1000));
+  Close();
+  TestDriver::RunUntilIdle(3500);
+  EXPECT_EQ(Setting(L"TesselInterfaceVer", L"InterfaceVer"), L"<missing>");
+  EXPECT_EQ(Setting(L"ControlSetting", L"Id"), L"a1");  // the fields were saved before the probe
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// Each text of the custom proxy that is over its field's 254 bytes is named in its own box.
+TEST_F(SettingDlgTest, OverlongProxyTextsAreCalledTooLong) {
+  const std::wstring tooLong(100, L'代');  // within the field's 254 characters, 300 UTF-8 bytes
+  const std::vector<std::pair<const wchar_t*, const wchar_t*>> cases = {
+      {L"ProxyAddrEdit", L"ids_proxy_server_too_long"},
+      {L"ProxyUserEdit", L"ids_proxy_user_too_long"},
+      {L"ProxyPWEdit", L"ids_proxy_password_too_long"},
+      {L"ProxyDomainEdit", L"ids_proxy_domain_too_long"}};
+  StoreCenter(L"o1", L"a1");
+  for (const auto& [field, detail] : cases) {
+    SCOPED_TRACE(platform::WideToUtf8(field));
+    boxes.boxes.clear();
+    Open();
+    ASSERT_TRUE(TestDriver::Click(*dlg, L"CustomProxyOPtion"));
+    SetField(L"ProxyAddrEdit", L"127.0.0.1");
+    SetField(L"ProxyPortEdit", L"3128");
+    SetField(field, tooLong);
+    ASSERT_TRUE(TestDriver::Click(*dlg, L"SaveButton"));
+    TestDriver::RunUntilIdle(300);
+    EXPECT_EQ(boxes.boxes, (std::vector<SeenBox>{{kError, L"ids_setting_error", detail}}));
+    EXPECT_FALSE(dlg->IsClosed());
+    Close();
+  }
+}
+
+// A settings file that cannot be written: the save says so and the dialog stays open.
+TEST_F(SettingDlgTest, ASaveWhoseWritesFailSaysSoAndStaysOpen) {
+  StoreCenter(L"o1", L"a1");
+  Open();
+  ConfigStore::Instance().Load(uitest::UnwritableSettingsPath(dir));
+  ASSERT_TRUE(TestDriver::Click(*dlg, L"SaveButton"));
+  TestDriver::RunUntilIdle(500);
+  EXPECT_EQ(boxes.boxes, (std::vector<SeenBox>{{kError, L"ids_setting_error", L"ids_settings_not_written"}}));
+  EXPECT_FALSE(dlg->IsClosed());
+  EXPECT_FALSE(dlg->IsProbing());
 }
 
 TEST_F(SettingDlgTest, MainWindowOpensTheDialogModallyAndHidesMeanwhile) {
