@@ -101,6 +101,8 @@ void WorkDlg::StartTask(int task) {
     starter = g_starterForTesting;
   }
   taskRunning_ = true;
+  ++threadsAlive_;
+  UpdatePatchButton();
   if (starter) {
     starter(*engine_, task);
   } else {
@@ -108,6 +110,10 @@ void WorkDlg::StartTask(int task) {
   }
 }
 
-void WorkDlg::TaskEnded() { taskRunning_ = false; }
+void WorkDlg::TaskEnded() {
+  taskRunning_ = false;
+  uploading_ = false;
+  UpdatePatchButton();
+}
 
 }  // namespace ui
