@@ -12,6 +12,7 @@
 #include "engine/PacketExport.h"
 #include "engine/PacketList.h"
 #include "engine/PatchList.h"
+#include "engine/PlatformNotice.h"
 #include "engine/TaskFrame.h"
 #include "foundation/ConfigStore.h"
 #include "foundation/HttpClient.h"
@@ -80,6 +81,13 @@ void CLogic::CheckUpdate() {
   const std::wstring patchFolder = assetFolder + L"/patch";
   if (!IsCancel()) {
     AddCheckItems(*this, keys, patchFolder);
+    // Without the platform's credentials every export is refused: the user is told why, once.
+    for (const DataItem& item : items) {
+      if (item.name != kExperienceItemName) {
+        engine::NoticeMissingPlatformCredentials();
+        break;
+      }
+    }
     for (size_t i = 0; i < items.size() && !IsCancel(); ++i) {
       DataItem& item = items[i];
       item.state = DataItemState::Unchecked;
