@@ -6,6 +6,7 @@
 #include "engine/CenterHttp.h"
 #include "engine/ExperienceShared.h"
 #include "engine/Json.h"
+#include "foundation/HttpClient.h"
 
 PullSizing SizingForProbe(uint64_t probeBytes) {
   if (probeBytes <= 20480) return {5, 10};
@@ -14,10 +15,12 @@ PullSizing SizingForProbe(uint64_t probeBytes) {
   return {1, 1};
 }
 
-void ExperiencePullThreadProc(std::string url, int32_t quota) {
+void ExperiencePullThreadProc(std::string url, int32_t quota, const std::atomic<bool>* cancel) {
+  const HttpClient::CancelScope cancelScope(cancel);
   for (int32_t i = 0; i < quota; ++i) {
     std::string text;
     if (!center::GetQuiet(url, &text)) {
+      if (HttpClient::LastFailure() == HttpFailure::Cancelled) return;
       std::lock_guard<std::mutex> lock(ExperienceErrorMutex);
       ExperienceRequestFailed = true;
       ExperienceErrorText = std::move(text);

@@ -2,6 +2,7 @@
 // pages into new entries above the download marks.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -24,7 +25,9 @@ PullSizing SizingForProbe(uint64_t probeBytes);
 
 // A worker: up to `quota` quiet GETs of `url`; replies of 100 bytes or more go to the page
 // queue, a shorter one stops the worker, a failure sets the shared flag and text and stops it.
-void ExperiencePullThreadProc(std::string url, int32_t quota);
+// `cancel` (the task thread's cancel source, may be null) ends the running request and the
+// worker without a failure: the pass's outcome is the cancel.
+void ExperiencePullThreadProc(std::string url, int32_t quota, const std::atomic<bool>* cancel);
 
 // Reads the pages (in order; a row repeated keeps its first message), orders the rows by
 // partition and offset, and returns the rows above the marks, raising the marks as it goes.

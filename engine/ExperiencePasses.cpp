@@ -5,6 +5,7 @@
 #include "engine/ExperienceMarks.h"
 #include "engine/ExperiencePull.h"
 #include "engine/ExperienceShared.h"
+#include "foundation/HttpClient.h"
 #include "foundation/Logger.h"
 #include "platform/Text.h"
 
@@ -17,7 +18,7 @@ void ExperiencePull::RunWorkers(const std::string& url, int32_t quota) {
   std::vector<std::thread> workers;
   for (int i = 0; i < kPullWorkers; ++i) {
     try {
-      workers.emplace_back(ExperiencePullThreadProc, url, quota);
+      workers.emplace_back(ExperiencePullThreadProc, url, quota, HttpClient::CancelSource());
     } catch (const std::system_error& err) {
       // Counts as a failed request of this pass; the workers already started still run.
       std::lock_guard<std::mutex> lock(ExperienceErrorMutex);

@@ -6,6 +6,7 @@
 #include "engine/ExperiencePull.h"
 #include "engine/CenterApi.h"
 #include "engine/CenterHttp.h"
+#include "foundation/HttpClient.h"
 #include "engine/ExperiencePages.h"
 #include "engine/ExperienceShared.h"
 #include "engine/TaskFrame.h"
@@ -54,6 +55,10 @@ void ExperiencePull::Run() {
   ExperiencePageQueue.clear();
   PullSizing sizing{e_.pullCount, e_.pullRequestsPerWorker};
   if (e_.firstPull && !Probe(probeUrl, sizing)) {
+    if (HttpClient::LastFailure() == HttpFailure::Cancelled) {
+      Logger::Write(LogLevel::Error, L"User has cancelled to get experience improved data.");
+      e_.cancel.store(false);
+    }
     e_.items.back().state = DataItemState::Failed;
     e_.SendEvent(LogicEvent::ExperienceSyncResult, e_.items.size() - 1);
     return;

@@ -51,7 +51,8 @@ const rapidjson::Value* ReadExperienceArray(const std::wstring& path, rapidjson:
   return entries;
 }
 
-void RelayUploadThreadProc(std::string url, std::vector<std::string> bodies) {
+void RelayUploadThreadProc(std::string url, std::vector<std::string> bodies, const std::atomic<bool>* cancel) {
+  const HttpClient::CancelScope cancelScope(cancel);
   for (std::string& body : bodies) {
     std::string answer;
     if (HttpClient::Instance().PostQuiet(url.c_str(), &answer, false, std::move(body))) continue;

@@ -4,6 +4,7 @@
 // RelayUploadThreadProc runs on worker threads; the rest on the task thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,5 +40,7 @@ std::optional<RelayEntry> MakeRelayEntry(const rapidjson::Value& entry);
 const rapidjson::Value* ReadExperienceArray(const std::wstring& path, rapidjson::Document& doc);
 
 // Posts the bodies one after the other without proxy; the first failure sets the shared failure
-// flag and text (under ExperienceErrorMutex) and ends the worker.
-void RelayUploadThreadProc(std::string url, std::vector<std::string> bodies);
+// flag and text (under ExperienceErrorMutex) and ends the worker. `cancel` (the task thread's
+// cancel source, may be null) ends the running post; a cancelled post counts as failed, so no
+// mark moves past what it did not post.
+void RelayUploadThreadProc(std::string url, std::vector<std::string> bodies, const std::atomic<bool>* cancel);

@@ -13,6 +13,7 @@
 #include "engine/ExperienceFiles.h"
 #include "engine/ExperienceMarks.h"
 #include "engine/ExperienceShared.h"
+#include "foundation/HttpClient.h"
 #include "engine/RelayUpload.h"
 #include "foundation/Logger.h"
 #include "foundation/PathUtil.h"
@@ -30,7 +31,7 @@ void JoinSlots(SlotArray& slots) {
 // Starts a worker in `slot`; a thread that cannot be started counts as a failed post.
 void StartWorker(std::thread& slot, const std::string& url, std::vector<std::string> bodies) {
   try {
-    slot = std::thread(RelayUploadThreadProc, url, std::move(bodies));
+    slot = std::thread(RelayUploadThreadProc, url, std::move(bodies), HttpClient::CancelSource());
   } catch (const std::system_error& err) {
     std::lock_guard<std::mutex> lock(ExperienceErrorMutex);
     ExperienceRequestFailed = true;

@@ -3,7 +3,7 @@
 
 #include "foundation/Logger.h"
 
-TaskFrame::TaskFrame(CLogic& engine, int taskType) : engine_(engine) {
+TaskFrame::TaskFrame(CLogic& engine, int taskType) : engine_(engine), cancelScope_(&engine.cancel) {
   engine_.busy.store(true);
   Logger::Write(LogLevel::Trace, StartLine(taskType));
 }

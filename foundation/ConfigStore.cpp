@@ -119,15 +119,15 @@ std::string UnscrambleSetting(std::wstring_view stored, const ScrambleKey& key) 
 }
 
 ConfigStore& ConfigStore::Instance() {
-  static std::atomic<ConfigStore*> store{nullptr};
-  static std::mutex creating;
-  if (ConfigStore* s = store.load()) return *s;
-  std::lock_guard<std::mutex> lock(creating);
-  if (ConfigStore* s = store.load()) return *s;
-  ConfigStore* s = new ConfigStore();  // lives until the process ends
-  store.store(s);                      // before loading: nothing loading calls makes a second one
-  s->Load(GetModuleRelativePath(L"data/inst/Config.ini"));
-  return *s;
+  // Published only once loaded: a thread that arrives while the first one loads waits for it
+  // (the initialisation of a function-local static), so no one sees the settings half read.
+  // Lives until the process ends; loading never asks for the instance.
+  static ConfigStore* const store = [] {
+    auto* s = new ConfigStore();
+    s->Load(GetModuleRelativePath(L"data/inst/Config.ini"));
+    return s;
+  }();
+  return *store;
 }
 
 void ConfigStore::Load(const std::wstring& path) {

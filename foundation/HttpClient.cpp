@@ -29,35 +29,45 @@ HttpClient& HttpClient::Instance() {
 }
 
 bool HttpClient::PostCore(const char* url, std::string* response, bool useProxy,
-                          const std::string& body, bool quiet) {
+                          const std::string& body, bool quiet, http::Trust trust) {
   if (url == nullptr || *url == '\0') return false;
-  http::EasyHandle handle;
+  http::SetLastFailure(HttpFailure::Other);
+  if (CancelRequested()) {
+    http::SetLastFailure(HttpFailure::Cancelled);
+    Logger::WriteA(LogLevel::Debug, "send url %s cancelled before the request", url);
+    return false;
+  }
+  http::EasyHandle handle(trust);
   if (!handle) return false;
   CURL* h = handle.get();
   http::ResponseBuffer buffer;
   char errorText[CURL_ERROR_SIZE + 1] = {};
-  http::SetCommonOptions(h, url, 60);
+  http::SetCommonOptions(h, url, 60, trust);
   http::SetMemorySink(h, &buffer);
   http::SetRequestProxy(h, useProxy);
   curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
   curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
-  const CURLcode rc = curl_easy_perform(h);
+  const CURLcode rc = http::Perform(h);
   std::string previous = response != nullptr ? *response : std::string();
   if (rc != CURLE_OK) {
+    const HttpFailure failure = http::FailureOf(rc, 0);
+    http::SetLastFailure(failure);
+    const std::string note = http::FailureNote(h, failure, errorText);
     if (quiet) {
       if (response != nullptr) *response = std::to_string(static_cast<int>(rc)) + ":" + previous;
-      Logger::WriteA(LogLevel::Error, "send url %s,strResult:%s failed,server err %d", url,
-                     response != nullptr ? *response : "", static_cast<int>(rc));
+      Logger::WriteA(LogLevel::Error, "send url %s,strResult:%s failed,server err %d%s", url,
+                     response != nullptr ? *response : "", static_cast<int>(rc), note);
     } else {
-      Logger::WriteA(LogLevel::Error, "send url %s,strResult:%s failed,err %d, msg=[%s]", url,
-                     previous, static_cast<int>(rc), errorText);
+      Logger::WriteA(LogLevel::Error, "send url %s,strResult:%s failed,err %d, msg=[%s]%s", url,
+                     previous, static_cast<int>(rc), errorText, note);
     }
     return false;
   }
   const long status = http::ResponseCode(h);
   if (response != nullptr) *response = buffer.Text();
   if (status == 200) {
+    http::SetLastFailure(HttpFailure::None);
     if (!quiet) {
       Logger::WriteA(LogLevel::Debug, "send url %s,param:%s successed,server response %d", url, body,
                      status);
@@ -75,19 +85,27 @@ bool HttpClient::PostCore(const char* url, std::string* response, bool useProxy,
   return false;
 }
 
-bool HttpClient::Post(const char* url, std::string* response, bool useProxy, std::string body) {
-  return PostCore(url, response, useProxy, body, false);
+bool HttpClient::Post(const char* url, std::string* response, bool useProxy, std::string body,
+                      http::Trust trust) {
+  return PostCore(url, response, useProxy, body, false, trust);
 }
 
-bool HttpClient::PostQuiet(const char* url, std::string* response, bool useProxy, std::string body) {
-  return PostCore(url, response, useProxy, body, true);
+bool HttpClient::PostQuiet(const char* url, std::string* response, bool useProxy, std::string body,
+                           http::Trust trust) {
+  return PostCore(url, response, useProxy, body, true, trust);
 }
 
 bool HttpClient::PostToFile(const char* url, const wchar_t* path,
                             const std::vector<std::string>* headers, bool useProxy,
                             std::string body) {
   if (url == nullptr || *url == '\0' || path == nullptr || *path == L'\0') return false;
-  http::EasyHandle handle;
+  http::SetLastFailure(HttpFailure::Other);
+  if (CancelRequested()) {
+    http::SetLastFailure(HttpFailure::Cancelled);
+    Logger::WriteA(LogLevel::Debug, "send url %s cancelled before the request", url);
+    return false;
+  }
+  http::EasyHandle handle(http::Trust::System);
   if (!handle) return false;
   CURL* h = handle.get();
   const std::string target = platform::WideToUtf8(path);
@@ -102,17 +120,23 @@ bool HttpClient::PostToFile(const char* url, const wchar_t* path,
     for (const auto& line : *headers) list = curl_slist_append(list, line.c_str());
     handle.SetHeaders(list);
   }
+  char errorText[CURL_ERROR_SIZE + 1] = {};
   http::DownloadFileSink sink{h, IdleTimeoutMs(), file, false};
-  http::SetCommonOptions(h, url, 30);
+  http::SetCommonOptions(h, url, 30, http::Trust::System);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &http::WriteToFileCallback);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
   http::SetRequestProxy(h, useProxy);
   curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
   curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-  const CURLcode rc = curl_easy_perform(h);
+  const CURLcode rc = http::Perform(h);
   const bool closed = std::fclose(file) == 0;
+  const int closeErrno = closed ? 0 : errno;
   if (rc != CURLE_OK) {
-    Logger::WriteA(LogLevel::Error, "send url %s,param:%s failed,err %d", url, body, static_cast<int>(rc));
+    const HttpFailure failure = http::FailureOf(rc, sink.writeErrno);
+    http::SetLastFailure(failure);
+    Logger::WriteA(LogLevel::Error, "send url %s,param:%s failed,err %d%s", url, body, static_cast<int>(rc),
+                   http::FailureNote(h, failure, errorText));
     return false;
   }
   const long status = http::ResponseCode(h);
@@ -121,9 +145,13 @@ bool HttpClient::PostToFile(const char* url, const wchar_t* path,
     return false;
   }
   if (!closed) {
-    Logger::WriteA(LogLevel::Error, "write file [%s] failed: %s", target, std::strerror(errno));
+    const HttpFailure failure = http::FailureOf(CURLE_WRITE_ERROR, closeErrno);
+    http::SetLastFailure(failure);
+    Logger::WriteA(LogLevel::Error, "write file [%s] failed: %s%s", target, std::strerror(closeErrno),
+                   http::FailureNote(h, failure, nullptr));
     return false;
   }
+  http::SetLastFailure(HttpFailure::None);
   Logger::WriteA(LogLevel::Debug, "send url %s,param:%s successed,server response %d", url, body, status);
   return true;
 }

@@ -1,9 +1,13 @@
-// The process's one HTTP(S) client over the libcurl easy interface. Each request makes its own
-// handle, runs synchronously on the calling thread and cleans up before it returns, so requests
-// may run on several threads at once; downloads run one at a time (the client keeps the file of
-// the download in progress, per thread, for the progress hook). Every HTTPS request verifies the peer and its
-// host name against the system store plus the configured center CA file. Expected failures return
-// false and log their cause once.
+// The process's one HTTP(S) client over the libcurl easy interface. Requests run synchronously
+// on the calling thread; each thread keeps one easy handle per trust scope across its requests,
+// so a worker's requests to one server reuse its connection (a broken kept connection is
+// replaced by a fresh one before the request counts as failed). Requests may run on several
+// threads at once; downloads run one at a time per thread (the client keeps the file of the
+// download in progress, per thread, for the progress hook). Every HTTPS request verifies the peer
+// and its host name: against the system store, and for center requests (http::Trust::Center)
+// also against the configured center CA file. A thread's cancel source (CancelScope) ends its
+// running request within about a second and skips further tries. Expected failures return false
+// and log their cause once; LastFailure tells the calling thread why its last request failed.
 #pragma once
 
 #include <atomic>
@@ -13,6 +17,17 @@
 
 struct ProxySettings;
 typedef void CURL;
+
+namespace http {
+// Which certificates vouch for a peer: the system store only (upgrade platform, package hosts,
+// relay: every Internet-side host), or the system store plus [ControlSetting] CenterCaFile (the
+// management center and its object store).
+enum class Trust { System, Center };
+}  // namespace http
+
+// Why a request failed, in the terms a person is told: the peer's certificate was refused, the
+// disk is full, the user cancelled, or anything else (status, connection, time-out).
+enum class HttpFailure { None, Certificate, NoSpace, Cancelled, Other };
 
 class HttpClient {
  public:
@@ -27,15 +42,41 @@ class HttpClient {
   // The client; initialises libcurl on first use (again at the next use when that failed).
   static HttpClient& Instance();
 
-  bool Post(const char* url, std::string* response, bool useProxy, std::string body);
+  // Center requests pass http::Trust::Center; the default trusts the system store only.
+  bool Post(const char* url, std::string* response, bool useProxy, std::string body,
+            http::Trust trust = http::Trust::System);
   bool PostToFile(const char* url, const wchar_t* path, const std::vector<std::string>* headers,
                   bool useProxy, std::string body);
   bool DownloadFile(const char* url, const wchar_t* path, ProgressFunction progress,
                     void* progressData);
-  bool Get(const char* url, std::string* out, bool useProxy);
+  bool Get(const char* url, std::string* out, bool useProxy, http::Trust trust = http::Trust::System);
   bool GetRemoteFileSize(const char* url, int64_t* size);
-  bool GetQuiet(const char* url, std::string* out);
-  bool PostQuiet(const char* url, std::string* response, bool useProxy, std::string body);
+  bool GetQuiet(const char* url, std::string* out, http::Trust trust = http::Trust::System);
+  bool PostQuiet(const char* url, std::string* response, bool useProxy, std::string body,
+                 http::Trust trust = http::Trust::System);
+
+  // Why the calling thread's last request failed; None after one that succeeded. Every operation
+  // above sets it before it returns, so read it right after the call that failed.
+  static HttpFailure LastFailure();
+
+  // Makes `flag` the calling thread's cancel source while the scope lives (the previous source
+  // comes back after it): once the flag is true the running request ends within about a second
+  // (libcurl calls the progress hook at least once a second, also while nothing arrives) and no
+  // further try starts. A task thread and each worker it starts open one; null means none.
+  class CancelScope {
+   public:
+    explicit CancelScope(const std::atomic<bool>* flag);
+    ~CancelScope();
+    CancelScope(const CancelScope&) = delete;
+    CancelScope& operator=(const CancelScope&) = delete;
+
+   private:
+    const std::atomic<bool>* previous_;
+  };
+  // The calling thread's cancel source, or null (a thread starting workers hands it on).
+  static const std::atomic<bool>* CancelSource();
+  // True when the calling thread's cancel source is set and true.
+  static bool CancelRequested();
 
   // Sets the proxy options of a handle from the record; a null record sets nothing.
   static void ApplyProxy(CURL* handle, const ProxySettings* proxy);
@@ -53,11 +94,11 @@ class HttpClient {
  private:
   HttpClient() = default;
   bool PostCore(const char* url, std::string* response, bool useProxy, const std::string& body,
-                bool quiet);
-  bool GetCore(const char* url, std::string* out, bool useProxy, bool quiet);
+                bool quiet, http::Trust trust);
+  bool GetCore(const char* url, std::string* out, bool useProxy, bool quiet, http::Trust trust);
   bool DownloadAttempt(int attempt, const std::string& url, const std::string& path,
                        ProgressFunction progress, void* progressData, long* status,
-                       int* curlCode);
+                       int* curlCode, std::string* note);
 
   std::atomic<long> idleTimeoutMs_{30000};
 };

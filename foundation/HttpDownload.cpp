@@ -7,6 +7,7 @@
 #include "foundation/HttpClient.h"
 #include "foundation/HttpTransfer.h"
 #include "foundation/Logger.h"
+#include "foundation/PathUtil.h"
 #include "platform/Text.h"
 
 namespace {
@@ -32,13 +33,16 @@ int64_t CurrentSize(const std::string& path) {
 }  // namespace
 
 bool HttpClient::DownloadAttempt(int attempt, const std::string& url, const std::string& path,
-                                 ProgressFunction progress, void* progressData, long* status, int* curlCode) {
-  http::EasyHandle handle;
+                                 ProgressFunction progress, void* progressData, long* status, int* curlCode,
+                                 std::string* note) {
+  http::SetLastFailure(HttpFailure::Other);
+  http::EasyHandle handle(http::Trust::System);
   if (!handle) return false;
   CURL* h = handle.get();
-  http::SetCommonOptions(h, url, 30);
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  char errorText[CURL_ERROR_SIZE + 1] = {};
+  http::SetCommonOptions(h, url, 30, http::Trust::System);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+  EnsureDirectory(platform::Utf8ToWide(path), true);  // 0700, like every folder of ours
   const int64_t offset = CurrentSize(path);
   std::FILE* file = std::fopen(path.c_str(), "ab+");
   if (file == nullptr) {
@@ -56,21 +60,31 @@ bool HttpClient::DownloadAttempt(int attempt, const std::string& url, const std:
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
   http::SetProgress(h, &bridge);
   http::SetRequestProxy(h, true);
-  const CURLcode rc = curl_easy_perform(h);
+  const CURLcode rc = http::Perform(h);
   http::CurrentDownloadFile() = nullptr;
   const bool closed = std::fclose(file) == 0;
+  // A full disk shows as a failed write, or only when the stream's buffer is flushed at the close.
+  const int writeErrno = sink.writeErrno != 0 ? sink.writeErrno : (closed ? 0 : errno);
   *status = rc == CURLE_OK ? http::ResponseCode(h) : static_cast<long>(rc);
   *curlCode = static_cast<int>(rc);
+  std::error_code ec;
   if (rc == CURLE_RANGE_ERROR) {
     // The server ignored the range: start the next attempt from the beginning rather than
     // appending the whole file to the part already here.
     std::filesystem::resize_file(path, 0, ec);
   }
+  if (rc != CURLE_OK || !closed) {
+    const HttpFailure failure = http::FailureOf(rc != CURLE_OK ? rc : CURLE_WRITE_ERROR, writeErrno);
+    http::SetLastFailure(failure);
+    *note = http::FailureNote(h, failure, errorText);
+  }
   if (!closed) {
-    Logger::WriteA(LogLevel::Error, "write file [%s] failed: %s", path, std::strerror(errno));
+    Logger::WriteA(LogLevel::Error, "write file [%s] failed: %s%s", path, std::strerror(writeErrno), *note);
     return false;
   }
-  return rc == CURLE_OK && (*status == 200 || (*status == 206 && attempt >= 2));
+  const bool good = rc == CURLE_OK && (*status == 200 || (*status == 206 && attempt >= 2));
+  if (good) http::SetLastFailure(HttpFailure::None);
+  return good;
 }
 
 bool HttpClient::DownloadFile(const char* url, const wchar_t* path, ProgressFunction progress,
@@ -81,18 +95,27 @@ bool HttpClient::DownloadFile(const char* url, const wchar_t* path, ProgressFunc
   std::filesystem::remove(target, ec);  // never continue a file an earlier call left
   const std::string escaped = EscapeSpaces(url);
   const std::wstring wideUrl = platform::Utf8ToWide(url);
+  http::SetLastFailure(HttpFailure::Other);
   for (int attempt = 1; attempt <= kRetryCount; ++attempt) {
+    if (CancelRequested()) {  // no further try once the user has cancelled
+      http::SetLastFailure(HttpFailure::Cancelled);
+      Logger::Write(LogLevel::Debug, L"download url %s cancelled before try %d", wideUrl, attempt);
+      return false;
+    }
     long status = 0;
     int curlCode = 0;
-    if (DownloadAttempt(attempt, escaped, target, progress, progressData, &status, &curlCode)) {
+    std::string note;
+    if (DownloadAttempt(attempt, escaped, target, progress, progressData, &status, &curlCode, &note)) {
       Logger::Write(LogLevel::Debug,
                     L"the[%d] time successed : download url %s, file : %s successed, err %d, response : %d",
                     attempt, wideUrl, path, 0, status);
       return true;
     }
     Logger::Write(LogLevel::Error,
-                  L"the [%d] time failed :download url %s, file:%s failed,err %d,response:%d", attempt,
-                  wideUrl, path, curlCode, status);
+                  L"the [%d] time failed :download url %s, file:%s failed,err %d,response:%d%s", attempt,
+                  wideUrl, path, curlCode, status, platform::Utf8ToWide(note));
+    // A cancel (the progress hook's or the thread's) ends the download: no further try.
+    if (LastFailure() == HttpFailure::Cancelled) return false;
   }
   return false;
 }

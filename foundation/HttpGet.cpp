@@ -3,51 +3,74 @@
 #include "foundation/HttpTransfer.h"
 #include "foundation/Logger.h"
 
-bool HttpClient::GetCore(const char* url, std::string* out, bool useProxy, bool quiet) {
+bool HttpClient::GetCore(const char* url, std::string* out, bool useProxy, bool quiet, http::Trust trust) {
   if (url == nullptr || *url == '\0') return false;
+  http::SetLastFailure(HttpFailure::Other);
   for (int attempt = 1; attempt <= kRetryCount; ++attempt) {
-    http::EasyHandle handle;
+    if (CancelRequested()) {  // no further try once the user has cancelled
+      http::SetLastFailure(HttpFailure::Cancelled);
+      if (!quiet) Logger::WriteA(LogLevel::Debug, "download url %s cancelled before try %d", url, attempt);
+      return false;
+    }
+    http::EasyHandle handle(trust);
     if (!handle) continue;
     CURL* h = handle.get();
     http::ResponseBuffer buffer;
-    http::SetCommonOptions(h, url, 30);
+    char errorText[CURL_ERROR_SIZE + 1] = {};
+    http::SetCommonOptions(h, url, 30, trust);
     http::SetMemorySink(h, &buffer);
     http::SetRequestProxy(h, useProxy);
-    const CURLcode rc = curl_easy_perform(h);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+    const CURLcode rc = http::Perform(h);
     const long status = rc == CURLE_OK ? http::ResponseCode(h) : static_cast<long>(rc);
     if (rc == CURLE_OK && status == 200) {
       if (out != nullptr) *out = buffer.Text();
+      http::SetLastFailure(HttpFailure::None);
       if (!quiet) Logger::WriteA(LogLevel::Debug, "download url %s successed,err %d,code:%d", url, 0, 200);
       return true;
     }
+    const HttpFailure failure = rc == CURLE_OK ? HttpFailure::Other : http::FailureOf(rc, 0);
+    http::SetLastFailure(failure);
     if (out != nullptr) *out = quiet ? std::to_string(status) + ":" + buffer.Text() : buffer.Text();
     if (!quiet) {
-      Logger::WriteA(LogLevel::Error, "download url %s failed,err %d,code:%d", url,
-                     static_cast<int>(rc), status);
+      Logger::WriteA(LogLevel::Error, "download url %s failed,err %d,code:%d%s", url,
+                     static_cast<int>(rc), status, http::FailureNote(h, failure, errorText));
     }
+    if (failure == HttpFailure::Cancelled) return false;
   }
   return false;
 }
 
-bool HttpClient::Get(const char* url, std::string* out, bool useProxy) {
-  return GetCore(url, out, useProxy, false);
+bool HttpClient::Get(const char* url, std::string* out, bool useProxy, http::Trust trust) {
+  return GetCore(url, out, useProxy, false, trust);
 }
 
-bool HttpClient::GetQuiet(const char* url, std::string* out) { return GetCore(url, out, true, true); }
+bool HttpClient::GetQuiet(const char* url, std::string* out, http::Trust trust) {
+  return GetCore(url, out, true, true, trust);
+}
 
 bool HttpClient::GetRemoteFileSize(const char* url, int64_t* size) {
   if (url == nullptr || *url == '\0') return false;
-  http::EasyHandle handle;
+  http::SetLastFailure(HttpFailure::Other);
+  if (CancelRequested()) {
+    http::SetLastFailure(HttpFailure::Cancelled);
+    return false;
+  }
+  http::EasyHandle handle(http::Trust::System);
   if (!handle) return false;
   CURL* h = handle.get();
-  http::SetCommonOptions(h, url, 30);
+  char errorText[CURL_ERROR_SIZE + 1] = {};
+  http::SetCommonOptions(h, url, 30, http::Trust::System);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
   curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &http::DiscardBodyCallback);
   http::SetRequestProxy(h, true);
-  const CURLcode rc = curl_easy_perform(h);
+  const CURLcode rc = http::Perform(h);
   if (rc != CURLE_OK) {
-    Logger::WriteA(LogLevel::Error, "get file size from header failed, url[%s] err %d", url,
-                   static_cast<int>(rc));
+    const HttpFailure failure = http::FailureOf(rc, 0);
+    http::SetLastFailure(failure);
+    Logger::WriteA(LogLevel::Error, "get file size from header failed, url[%s] err %d%s", url,
+                   static_cast<int>(rc), http::FailureNote(h, failure, errorText));
     return false;
   }
   const long status = http::ResponseCode(h);
@@ -60,5 +83,6 @@ bool HttpClient::GetRemoteFileSize(const char* url, int64_t* size) {
     return false;
   }
   if (size != nullptr) *size = static_cast<int64_t>(length);
+  http::SetLastFailure(HttpFailure::None);
   return true;
 }

@@ -56,11 +56,12 @@ void HttpClient::ApplyProxy(CURL* handle, const ProxySettings* proxy) {
 }
 
 bool HttpClient::TestProxy(const ProxySettings* proxy) {
-  http::EasyHandle handle;
+  // A handle of its own: the test must make its own connection through the proxy under test.
+  http::EasyHandle handle(http::Trust::System, false);
   if (!handle) return false;
   CURL* h = handle.get();
   http::ResponseBuffer buffer;
-  http::SetCommonOptions(h, ProxyCheckUrl(), 30);
+  http::SetCommonOptions(h, ProxyCheckUrl(), 30, http::Trust::System);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 10L);
   http::SetMemorySink(h, &buffer);
   if (proxy != nullptr) {
@@ -69,6 +70,8 @@ bool HttpClient::TestProxy(const ProxySettings* proxy) {
     http::SetNoProxy(h);
   }
   const CURLcode rc = curl_easy_perform(h);
+  http::SetLastFailure(rc != CURLE_OK ? http::FailureOf(rc, 0)
+                                      : http::ResponseCode(h) == 200 ? HttpFailure::None : HttpFailure::Other);
   if (rc != CURLE_OK) {
     Logger::WriteA(LogLevel::Error, "setting proxy err %d,code:%d", static_cast<int>(rc), 200);
     return false;

@@ -1,6 +1,7 @@
 // What the HTTP client takes from the settings: the proxy of the settings store, the CA file
-// trusted in addition to the system store ([ControlSetting] CenterCaFile), and the address of
-// the proxy test's connectivity-check page ([ProxySetting] CheckUrl). Any thread.
+// trusted for the center's requests in addition to the system store ([ControlSetting]
+// CenterCaFile), and the address of the proxy test's connectivity-check page ([ProxySetting]
+// CheckUrl). Any thread.
 #pragma once
 
 #include <string>

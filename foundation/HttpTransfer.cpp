@@ -4,18 +4,58 @@
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 
-#include <sys/stat.h>
-
-#include <mutex>
+#include <cerrno>
 #include <string>
 
 #include "foundation/HttpSettings.h"
+#include "foundation/HttpTrustStore.h"
 #include "foundation/Logger.h"
 
 namespace http {
 
+namespace {
+
+// The calling thread's kept handles, one per trust scope (a connection verified for one scope
+// never serves the other), cleaned up when the thread ends.
+struct KeptHandles {
+  CURL* handles[2] = {nullptr, nullptr};
+  bool inUse[2] = {false, false};
+  ~KeptHandles() {
+    for (CURL* h : handles) {
+      if (h != nullptr) curl_easy_cleanup(h);
+    }
+  }
+};
+
+KeptHandles& ThreadHandles() {
+  thread_local KeptHandles kept;
+  return kept;
+}
+
+}  // namespace
+
+EasyHandle::EasyHandle(Trust trust, bool reuse) {
+  const int slot = trust == Trust::Center ? 1 : 0;
+  KeptHandles& kept = ThreadHandles();
+  if (reuse && !kept.inUse[slot]) {
+    if (kept.handles[slot] == nullptr) kept.handles[slot] = curl_easy_init();
+    handle_ = kept.handles[slot];
+    if (handle_ != nullptr) {
+      kept.inUse[slot] = true;
+      lease_ = &kept.inUse[slot];
+    }
+    return;
+  }
+  handle_ = curl_easy_init();
+}
+
 EasyHandle::~EasyHandle() {
-  if (handle_ != nullptr) curl_easy_cleanup(handle_);
+  if (lease_ != nullptr) {
+    curl_easy_reset(handle_);  // options only: the connections and TLS sessions stay
+    *lease_ = false;
+  } else if (handle_ != nullptr) {
+    curl_easy_cleanup(handle_);
+  }
   if (headers_ != nullptr) curl_slist_free_all(headers_);
 }
 
@@ -27,41 +67,49 @@ void EasyHandle::SetHeaders(curl_slist* headers) {
 
 namespace {
 
-// The trust store of every TLS request: the system's certificates plus the configured CA file.
-// Loading a bundle costs far more than a small request, so the store is built once per CA file
-// (and again when that file changes) and shared (OpenSSL reference-counts it; each TLS context
-// takes its own reference). It lives until the process ends.
-X509_STORE* SharedTrustStore(const std::string& caFile) {
-  static std::mutex mutex;
-  static X509_STORE* store = nullptr;
-  static std::string storeKey;
-  struct stat st{};
-  const std::string key = caFile.empty() || stat(caFile.c_str(), &st) != 0
-                              ? caFile
-                              : caFile + "|" + std::to_string(st.st_mtim.tv_sec) + "." +
-                                    std::to_string(st.st_mtim.tv_nsec) + "|" + std::to_string(st.st_size);
-  std::lock_guard<std::mutex> lock(mutex);
-  if (store != nullptr && storeKey == key) return store;
-  X509_STORE* fresh = X509_STORE_new();
-  if (fresh == nullptr) return nullptr;
-  if (X509_STORE_set_default_paths(fresh) != 1) {
-    Logger::WriteA(LogLevel::Error, "load the system's CA certificates failed");
+// A failure of the connection itself, as a broken or stale kept connection shows it.
+bool ConnectionFailure(CURLcode rc) {
+  switch (rc) {
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+      return true;
+    default:
+      return false;
   }
-  if (!caFile.empty() && X509_STORE_load_file(fresh, caFile.c_str()) != 1) {
-    Logger::WriteA(LogLevel::Error, "load CA file [%s] failed", caFile);
-  }
-  if (store != nullptr) X509_STORE_free(store);
-  store = fresh;
-  storeKey = key;
-  return store;
 }
 
-// Puts the shared trust store into the TLS context libcurl is about to use.
-CURLcode UseSharedTrustStore(CURL*, void* sslContext, void* caFile) {
-  const std::string* path = static_cast<const std::string*>(caFile);
-  X509_STORE* store = SharedTrustStore(path != nullptr ? *path : std::string());
+}  // namespace
+
+CURLcode Perform(CURL* handle) {
+  const CURLcode rc = curl_easy_perform(handle);
+  if (rc == CURLE_OK || !ConnectionFailure(rc) || HttpClient::CancelRequested()) return rc;
+  long newConnections = 0;
+  curl_off_t answerBytes = 0;
+  long headerBytes = 0;
+  curl_easy_getinfo(handle, CURLINFO_NUM_CONNECTS, &newConnections);
+  curl_easy_getinfo(handle, CURLINFO_HEADER_SIZE, &headerBytes);
+  curl_easy_getinfo(handle, CURLINFO_SIZE_DOWNLOAD_T, &answerBytes);
+  if (newConnections != 0 || headerBytes != 0 || answerBytes != 0) return rc;
+  // Nothing of an answer reached the sinks, so the request can be made again as it stands.
+  Logger::WriteA(LogLevel::Debug, "kept connection failed (err %d), the request goes again on a new one",
+                 static_cast<int>(rc));
+  curl_easy_setopt(handle, CURLOPT_FRESH_CONNECT, 1L);
+  return curl_easy_perform(handle);
+}
+
+namespace {
+
+// Puts the scope's shared trust store into the TLS context libcurl is about to use.
+CURLcode UseSharedTrustStore(CURL*, void* sslContext, void* scope) {
+  const Trust trust = scope != nullptr ? *static_cast<const Trust*>(scope) : Trust::System;
+  X509_STORE* store = TrustStoreReference(trust);
   if (store == nullptr) return CURLE_SSL_CACERT_BADFILE;
-  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), store);
+  SSL_CTX_set_cert_store(static_cast<SSL_CTX*>(sslContext), store);  // takes our reference
   return CURLE_OK;
 }
 
@@ -73,6 +121,7 @@ void SlideTimeout(CURL* handle, long idleMs) {
 }
 
 int XferInfo(void* data, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow) {
+  if (HttpClient::CancelRequested()) return 1;  // CURLE_ABORTED_BY_CALLBACK
   auto* bridge = static_cast<ProgressBridge*>(data);
   if (bridge == nullptr || bridge->function == nullptr) return 0;
   return bridge->function(bridge->data, static_cast<double>(dlTotal), static_cast<double>(dlNow),
@@ -81,14 +130,16 @@ int XferInfo(void* data, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTota
 
 }  // namespace
 
-void SetCommonOptions(CURL* handle, const std::string& url, long timeoutSeconds) {
-  // The CA path must outlive the transfer: one per thread, refreshed per request.
-  thread_local std::string caFile;
-  caFile = ConfiguredCaFile();
+void SetCommonOptions(CURL* handle, const std::string& url, long timeoutSeconds, Trust trust) {
+  static constexpr Trust kScopes[2] = {Trust::System, Trust::Center};  // outlive every transfer
   curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_VERBOSE, 0L);
-  curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 1L);
+  // No progress meter: the hook only watches the cancel source (and carries a progress function
+  // when SetProgress adds one).
+  curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &XferInfo);
+  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, nullptr);
+  curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -97,7 +148,10 @@ void SetCommonOptions(CURL* handle, const std::string& url, long timeoutSeconds)
   curl_easy_setopt(handle, CURLOPT_CAINFO, nullptr);
   curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
   curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &UseSharedTrustStore);
-  curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, &caFile);
+  // libcurl would otherwise keep the first connection's store in the handle and put it in place
+  // of ours in every later context of that handle (a kept handle serves many connections).
+  curl_easy_setopt(handle, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+  curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, const_cast<Trust*>(&kScopes[trust == Trust::Center ? 1 : 0]));
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, HttpClient::kConnectTimeoutSeconds);
   curl_easy_setopt(handle, CURLOPT_TIMEOUT, timeoutSeconds);
 }
@@ -133,7 +187,9 @@ size_t WriteToFileCallback(char* data, size_t size, size_t count, void* sink) {
     if (code != 200 && code != 206) return bytes;
   }
   if (file->file == nullptr) return 0;
-  return std::fwrite(data, 1, bytes, file->file);
+  const size_t written = std::fwrite(data, 1, bytes, file->file);
+  if (written != bytes) file->writeErrno = errno;
+  return written;
 }
 
 size_t DiscardBodyCallback(char*, size_t size, size_t count, void*) { return size * count; }
@@ -146,13 +202,7 @@ void SetMemorySink(CURL* handle, ResponseBuffer* buffer) {
 }
 
 void SetProgress(CURL* handle, ProgressBridge* bridge) {
-  if (bridge == nullptr || bridge->function == nullptr) {
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 1L);
-    return;
-  }
-  curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &XferInfo);
-  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, bridge);
-  curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, bridge);  // a bridge without function is ignored
 }
 
 std::FILE*& CurrentDownloadFile() {

@@ -1,6 +1,8 @@
-// Internal pieces shared by the HttpClient operations: the handle holder, the option groups
-// (common, TLS, protocol limits, time-outs), the sinks and their write callbacks with the
-// sliding idle time-out, and the progress trampoline. Per-request objects; any thread.
+// Internal pieces shared by the HttpClient operations: the handle holder (a lease of the thread's
+// kept handle), the option groups (common, TLS, protocol limits, time-outs), the perform step
+// that replaces a broken kept connection, the sinks and their write callbacks with the sliding
+// idle time-out, the progress and cancel hook, and the failure causes. Per-request objects;
+// any thread.
 #pragma once
 
 #include <curl/curl.h>
@@ -12,10 +14,13 @@
 
 namespace http {
 
-// Owns one easy handle and, optionally, a header list.
+// One easy handle for one request and, optionally, its header list. By default it is the calling
+// thread's kept handle of that trust scope (its live connections and TLS sessions serve the next
+// request; the options are reset when the lease ends); a nested request on the same thread, or
+// one that must not reuse (reuse false), gets a handle of its own that is cleaned up at the end.
 class EasyHandle {
  public:
-  EasyHandle() : handle_(curl_easy_init()) {}
+  explicit EasyHandle(Trust trust, bool reuse = true);
   ~EasyHandle();
   EasyHandle(const EasyHandle&) = delete;
   EasyHandle& operator=(const EasyHandle&) = delete;
@@ -25,9 +30,15 @@ class EasyHandle {
   void SetHeaders(curl_slist* headers);
 
  private:
-  CURL* handle_;
+  CURL* handle_ = nullptr;
+  bool* lease_ = nullptr;  // the kept handle's in-use flag, or null for a handle of its own
   curl_slist* headers_ = nullptr;
 };
+
+// curl_easy_perform, except that a try that failed on a reused connection before any answer
+// byte arrived (the server closed the kept connection, or it went stale) is made once more on a
+// fresh connection: a broken kept connection never fails a request a new one would serve.
+CURLcode Perform(CURL* handle);
 
 // The memory sink: the answer bytes and what the sliding time-out needs.
 struct ResponseBuffer {
@@ -45,11 +56,13 @@ struct DownloadFileSink {
   long idleMs = 30000;
   std::FILE* file = nullptr;
   bool skipErrorBodies = false;
+  int writeErrno = 0;  // errno of the write that failed, 0 while all went well
 };
 
 // Options of every request: URL, no signals, http/https only (redirects too), no verbose output
-// or progress meter, TLS verification with the configured CA added, connect and overall time-out.
-void SetCommonOptions(CURL* handle, const std::string& url, long timeoutSeconds);
+// or progress meter, TLS verification against the trust scope's store, the cancel hook of the
+// thread's cancel source, connect and overall time-out.
+void SetCommonOptions(CURL* handle, const std::string& url, long timeoutSeconds, Trust trust);
 // CURLOPT_PROXY "" so that nothing (not even the environment) adds a proxy.
 void SetNoProxy(CURL* handle);
 // The settings store's proxy, or no proxy when useProxy is false.
@@ -62,7 +75,8 @@ size_t DiscardBodyCallback(char* data, size_t size, size_t count, void* sink);
 // Installs the memory sink (write callback and data).
 void SetMemorySink(CURL* handle, ResponseBuffer* buffer);
 
-// Carries a classic progress function through libcurl's xferinfo callback.
+// Carries a classic progress function through libcurl's xferinfo callback (which also ends the
+// transfer once the thread's cancel source is set).
 struct ProgressBridge {
   HttpClient::ProgressFunction function = nullptr;
   void* data = nullptr;
@@ -70,6 +84,16 @@ struct ProgressBridge {
 void SetProgress(CURL* handle, ProgressBridge* bridge);
 
 long ResponseCode(CURL* handle);
+
+// The cause of a finished transfer: libcurl's result and the errno of a failed file write
+// (0 when none).
+HttpFailure FailureOf(CURLcode rc, int writeErrno);
+// Text for the log line that reports a failure, naming the cause a person can act on:
+// ", the certificate of host <host> was refused (<libcurl's text>)", ", no space left on the
+// device", ", cancelled", or "" for other causes. `errorText` may be null.
+std::string FailureNote(CURL* handle, HttpFailure failure, const char* errorText);
+// Records the calling thread's last failure (HttpClient::LastFailure).
+void SetLastFailure(HttpFailure failure);
 
 // The file that DownloadFile is writing on this thread (the progress hook runs on the same
 // thread), or null.

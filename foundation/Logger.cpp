@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +50,12 @@ int OpenLocked(LogState& s, const std::wstring& path) {
     const std::string msg = platform::WideToUtf8(L"创建日志文件失败!") + "\n";
     (void)!::write(STDERR_FILENO, msg.data(), msg.size());
     return 0;
+  }
+  // A log left readable by others (by an older build or a copy) is made private like a new one.
+  struct stat st{};
+  if (fstat(fd, &st) == 0 && (st.st_mode & 077) != 0 && fchmod(fd, st.st_mode & 0700) != 0) {
+    const std::string msg = "log file mode not tightened: " + std::string(std::strerror(errno)) + "\n";
+    (void)!::write(STDERR_FILENO, msg.data(), msg.size());
   }
   if (FileSize(fd) > Logger::kTrimOnOpenBytes) {
     if (ftruncate(fd, 0) != 0) { /* keep going: the size rule is best effort */ }

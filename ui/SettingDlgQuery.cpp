@@ -99,7 +99,7 @@ void QueryOrganisation(QueryState& q, const std::string& org) {
   if (q.Stopped()) return;
   const std::optional<std::string> url = QueryUrl(center::AssetsUrl(q.addr, q.port, org));
   std::string reply;
-  if (!url || !HttpClient::Instance().Get(url->c_str(), &reply, false)) {
+  if (!url || !HttpClient::Instance().Get(url->c_str(), &reply, false, http::Trust::Center)) {
     if (q.added == 0) Box(q, L"ids_net_error", L"ids_check_net_connect");
     return;
   }
@@ -131,7 +131,7 @@ void SettingDlg::QueryAssetsThreadProc(toolkit::HWND window, std::shared_ptr<std
   WithDialog(q, [](SettingDlg& dialog) { dialog.ClearAssets(); });
   const std::optional<std::string> url = QueryUrl(center::OrganisationsUrl(q.addr, q.port));
   std::string reply;
-  if (!url || !HttpClient::Instance().Get(url->c_str(), &reply, false)) {
+  if (!url || !HttpClient::Instance().Get(url->c_str(), &reply, false, http::Trust::Center)) {
     Box(q, L"ids_get_oid_id_failed", L"ids_check_server_port");
   } else {
     q.lastReply = reply;

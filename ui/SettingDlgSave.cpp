@@ -167,7 +167,7 @@ std::wstring SettingDlg::ProbeInterfaceVersion(const std::string& center, const 
   for (int attempt = 0; attempt < kVersionAttempts; ++attempt) {
     if (stop.load()) return L"";
     std::string reply;
-    if (HttpClient::Instance().Post(url.c_str(), &reply, false, "{}")) return L"V3";
+    if (HttpClient::Instance().Post(url.c_str(), &reply, false, "{}", http::Trust::Center)) return L"V3";
   }
   return stop.load() ? L"" : L"V2";
 }

@@ -8,6 +8,7 @@
 #include "foundation/ConfigStore.h"
 #include "foundation/Logger.h"
 #include "platform/Text.h"
+#include "tests/support/SystemTrust.h"
 
 std::optional<testpeer::TestCa> CheckFixture::ca_;
 std::unique_ptr<testsupport::TempDir> CheckFixture::caDir_;
@@ -40,6 +41,7 @@ void CheckFixture::SetUp() {
   ASSERT_TRUE(host_->Start());
   ASSERT_TRUE(store.SaveCenter(L"127.0.0.1", L"1", oid_, id_));
   SetSetting(L"ControlSetting", L"CenterCaFile", platform::Utf8ToWide(ca_->caCert));
+  testsupport::TrustForInternetHosts({ca_->caCert});  // the upgrade platform and package hosts
   SetSetting(L"Test", L"CheckAddr", platform::Utf8ToWide(platform_->Address()));
   SetSetting(L"UpgradePlatform", L"AppId", platform::Utf8ToWide(kAppId));
   SetSetting(L"UpgradePlatform", L"SignKey", platform::Utf8ToWide(kSignKey));
@@ -53,6 +55,7 @@ void CheckFixture::TearDown() {
   if (host_) host_->Stop();
   if (HasFailure()) std::cerr << "---- log\n" << LogText() << "----\n";
   Logger::ResetForTesting();
+  testsupport::TrustForInternetHosts({});
   platform::SetModuleFileNameForTesting(L"");
 }
 

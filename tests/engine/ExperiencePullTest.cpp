@@ -244,7 +244,9 @@ TEST_F(ExperiencePullTest, LaterRunsKeepTheFirstProbesSizing) {
   EXPECT_EQ(engine->items.back().state, DataItemState::Done);
 }
 
-TEST_F(ExperiencePullTest, CancelAfterAPass) {
+// A cancel before the probe's request: the probe is not sent, no pass starts, no mark moves,
+// and the pull ends as cancelled.
+TEST_F(ExperiencePullTest, CancelBeforeTheProbeEndsThePull) {
   State().AddGeneratedMessages(0, 0, 5000, 200);
   EventRecorder rec;
   auto engine = NewEngine(rec);
@@ -254,8 +256,8 @@ TEST_F(ExperiencePullTest, CancelAfterAPass) {
   RunTask(*engine, rec, TaskType::SyncExperienceData, LogicEvent::ExperienceSyncResult);
   EXPECT_EQ(engine->items.back().state, DataItemState::Failed);
   EXPECT_FALSE(engine->cancel.load());
-  EXPECT_LE(State().CountRequests(CenterEndpoint::ExperienceData), 1u + 100);  // one pass
-  EXPECT_EQ(Setting(DownloadSection(), L"partition"), L"0,");
+  EXPECT_EQ(State().CountRequests(CenterEndpoint::ExperienceData), 0u);
+  EXPECT_EQ(Setting(DownloadSection(), L"partition"), L"<missing>");
 }
 
 TEST_F(ExperiencePullTest, MissingAssetOrItemFailsAtOnce) {

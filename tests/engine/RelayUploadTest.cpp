@@ -9,10 +9,12 @@
 #include "platform/Text.h"
 #include "tests/engine/CheckFixture.h"
 #include "tests/peers/relay/RelayEmulator.h"
+#include "tests/support/SystemTrust.h"
 
 namespace {
 
-// The relay has a CA of its own; the settings trust it in place of the fixture's one.
+// The relay has a CA of its own; the machine's store (SSL_CERT_FILE) trusts it in place of the
+// fixture's one.
 class RelayUploadTest : public CheckFixture {
  protected:
   static void SetUpTestSuite() {
@@ -31,7 +33,7 @@ class RelayUploadTest : public CheckFixture {
     ASSERT_TRUE(relayCa_.has_value());
     relay_ = std::make_unique<peers::RelayEmulator>(relayCa_->serverCert, relayCa_->serverKey);
     ASSERT_TRUE(relay_->Start());
-    SetSetting(L"ControlSetting", L"CenterCaFile", platform::Utf8ToWide(relayCa_->caCert));
+    testsupport::TrustForInternetHosts({relayCa_->caCert});
     SetSetting(L"ControlSetting", L"UploadCloudAddr", L"127.0.0.1");
     SetSetting(L"ControlSetting", L"UploadCloudPort", std::to_wstring(relay_->Port()));
   }
@@ -123,14 +125,16 @@ TEST_F(RelayUploadTest, FailedPostFailsTheItemAndKeepsMarksAndData) {
   EXPECT_EQ(UploadMarks(), (std::pair<std::wstring, std::wstring>{L"0,", L"20,"}));
 }
 
-TEST_F(RelayUploadTest, CancelStopsAfterTheRunningChunkAndRecordsWhatWasPosted) {
+// A cancel ends the running posts at once: nothing more is posted and no mark moves past
+// entries that were not posted.
+TEST_F(RelayUploadTest, CancelPostsNothingMoreAndMovesNoMarkPastUnpostedEntries) {
   WriteDataFile(0, Entries(0, 1, 250));
   WriteDataFile(1, Entries(1, 1, 5));
   DataItemState state{};
   EXPECT_EQ(RunUpload(state, true), 0u);
   EXPECT_EQ(state, DataItemState::UploadFailed);
-  EXPECT_EQ(relay_->Bodies().size(), 100u) << "only the first chunk was started";
-  EXPECT_EQ(UploadMarks(), (std::pair<std::wstring, std::wstring>{L"0,", L"100,"}));
+  EXPECT_TRUE(relay_->Bodies().empty()) << "the cancel came before the first post";
+  EXPECT_EQ(UploadMarks(), (std::pair<std::wstring, std::wstring>{L"", L""}));
   EXPECT_NE(LogText().find("User has cancelled to upload experience improved data."), std::string::npos);
 }
 
@@ -157,6 +161,20 @@ TEST_F(RelayUploadTest, DamagedFileIsSkippedAndTheOthersPosted) {
   EXPECT_NE(LogText().find("parse error"), std::string::npos);
   EXPECT_NE(LogText().find("has not experience_improved_data member"), std::string::npos);
   EXPECT_EQ(UploadMarks(), (std::pair<std::wstring, std::wstring>{L"4,", L"3,"}));
+}
+
+// The center's CA file vouches for the center only: a relay whose CA is only there is refused,
+// and the failure line says that the relay host's certificate was refused.
+TEST_F(RelayUploadTest, CenterCaFileDoesNotVouchForTheRelay) {
+  testsupport::TrustForInternetHosts({});
+  SetSetting(L"ControlSetting", L"CenterCaFile", platform::Utf8ToWide(relayCa_->caCert));
+  WriteExperienceMarks({{0, 3}}, true, Asset());
+  WriteDataFile(0, Entries(0, 1, 20));
+  DataItemState state{};
+  RunUpload(state);
+  EXPECT_NE(state, DataItemState::Uploaded);
+  EXPECT_TRUE(relay_->Bodies().empty());
+  EXPECT_NE(LogText().find("the certificate of host 127.0.0.1 was refused"), std::string::npos) << LogText();
 }
 
 }  // namespace

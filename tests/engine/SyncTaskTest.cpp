@@ -197,7 +197,9 @@ TEST_F(SyncTaskTest, ExperienceItemFromFolderSize) {
   EXPECT_EQ(rec.CodesAndParams(), (Events{{LogicEvent::ExperienceItemAdded, 0}, {LogicEvent::SyncFinished, 0}}));
 }
 
-TEST_F(SyncTaskTest, CancelEndsTheListingButNotTheTask) {
+// A cancel ends the listing and sends no further request: the plan flag is not asked, so no
+// experience item is added.
+TEST_F(SyncTaskTest, CancelEndsTheListingAndSendsNoFurtherRequest) {
   SetThreeProducts();
   State().SetPlanFlag(true);
   EventRecorder rec;
@@ -206,11 +208,9 @@ TEST_F(SyncTaskTest, CancelEndsTheListingButNotTheTask) {
     if (code == LogicEvent::SyncItemAdded) engine.cancel.store(true);
   });
   RunTask(engine, rec, TaskType::SyncData, LogicEvent::SyncFinished);
-  EXPECT_EQ(rec.CodesAndParams(), (Events{{LogicEvent::SyncItemAdded, 0},
-                                          {LogicEvent::ExperienceItemAdded, 1},
-                                          {LogicEvent::SyncFinished, 1}}));
+  EXPECT_EQ(rec.CodesAndParams(), (Events{{LogicEvent::SyncItemAdded, 0}, {LogicEvent::SyncFinished, 1}}));
   EXPECT_EQ(State().CountRequests(CenterEndpoint::ProductVersion), 1u);
-  EXPECT_EQ(State().CountRequests(CenterEndpoint::PlanFlag), 1u);
+  EXPECT_EQ(State().CountRequests(CenterEndpoint::PlanFlag), 0u);
 }
 
 TEST_F(SyncTaskTest, MissingOrUnusableSettingsFailAtOnce) {

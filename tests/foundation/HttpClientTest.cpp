@@ -2,10 +2,18 @@
 // good and failing answers, retries, resumed downloads, the idle time-out, progress and abort.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
 #include "foundation/ConfigStore.h"
 #include "foundation/HttpClient.h"
+#include "foundation/HttpTransfer.h"
+#include "foundation/Logger.h"
 #include "tests/peers/testserver/TestServer.h"
 #include "tests/support/Subprocess.h"
+#include "tests/support/SystemTrust.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestSettings.h"
 #include "tests/peers/testserver/TestCa.h"
@@ -201,6 +209,39 @@ TEST_F(HttpClientTest, ProgressAbortEndsEveryAttempt) {
   EXPECT_LT(testsupport::ReadFile(dir / "big.bin").size(), size_t{1} << 20);
 }
 
+// Folders a download creates are private like every other folder of ours.
+TEST_F(HttpClientTest, DownloadFoldersAreCreatedPrivate) {
+  server.SetFile("/f.bin", "data");
+  ASSERT_TRUE(client.DownloadFile(Url("/f.bin").c_str(), dir.Wide("a/b/f.bin").c_str(), nullptr, nullptr));
+  EXPECT_EQ(testsupport::FileMode(dir / "a"), 0700u);
+  EXPECT_EQ(testsupport::FileMode(dir / "a/b"), 0700u);
+}
+
+// The causes a person is told, and the words of the failure line.
+TEST(HttpFailureCause, CausesAndNotes) {
+  struct Case {
+    CURLcode rc;
+    int writeErrno;
+    HttpFailure failure;
+    const char* note;
+  };
+  const Case cases[] = {
+      {CURLE_OK, 0, HttpFailure::None, ""},
+      {CURLE_PEER_FAILED_VERIFICATION, 0, HttpFailure::Certificate, ", the certificate of host  was refused"},
+      {CURLE_WRITE_ERROR, ENOSPC, HttpFailure::NoSpace, ", no space left on the device"},
+      {CURLE_WRITE_ERROR, EDQUOT, HttpFailure::NoSpace, ", no space left on the device"},
+      {CURLE_WRITE_ERROR, EIO, HttpFailure::Other, ""},
+      {CURLE_ABORTED_BY_CALLBACK, 0, HttpFailure::Cancelled, ", cancelled"},
+      {CURLE_OPERATION_TIMEDOUT, 0, HttpFailure::Other, ""},
+  };
+  http::EasyHandle handle(http::Trust::System, false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.rc));
+    EXPECT_EQ(http::FailureOf(c.rc, c.writeErrno), c.failure);
+    EXPECT_EQ(http::FailureNote(handle.get(), c.failure, nullptr), c.note);
+  }
+}
+
 TEST_F(HttpClientTest, IdleTimeoutSlidesWithData) {
   client.SetIdleTimeoutMs(1500);
   const std::string content = PatternBytes(200000, 3);
@@ -219,40 +260,115 @@ TEST_F(HttpClientTest, IdleTimeoutSlidesWithData) {
   EXPECT_EQ(sent[1].Header("Range"), "bytes=50000-");
 }
 
-// HTTPS: the peer is verified on every request; a private CA is trusted once it is configured,
-// in addition to the system store, and a certificate from another CA is still refused.
-TEST(HttpClientTls, PrivateCaTrustedOnlyWhenConfigured) {
+// HTTPS: the peer is verified on every request. The center's CA file is trusted for center
+// requests only; Internet-side requests trust the machine's store (here SSL_CERT_FILE). A
+// certificate from another CA, or for another name, is refused in every scope, and the refusal
+// is told as such.
+TEST(HttpClientTls, EachTrustScopeTrustsOnlyItsStores) {
   testsupport::UseTemporaryModuleFolder();
   TempDir dir;
   auto trusted = testpeer::TestCa::Create(dir.Path(), "trusted");
   auto other = testpeer::TestCa::Create(dir.Path(), "other");
   ASSERT_TRUE(trusted && other);
-  TestServer good(TestServer::Tls{trusted->serverCert, trusted->serverKey});
-  TestServer rogue(TestServer::Tls{other->serverCert, other->serverKey});
-  ASSERT_TRUE(good.Start());
-  ASSERT_TRUE(rogue.Start());
-  good.SetFile("/f", "secure");
-  rogue.SetFile("/f", "rogue");
-  HttpClient& client = HttpClient::Instance();
-  std::string out;
-
-  testsupport::SetSetting(L"ControlSetting", L"CenterCaFile", "");
-  EXPECT_FALSE(client.GetQuiet(good.Url("/f").c_str(), &out)) << "unknown CA accepted";
-  EXPECT_TRUE(good.Requests().empty());
-
-  testsupport::SetSetting(L"ControlSetting", L"CenterCaFile", trusted->caCert);
-  EXPECT_TRUE(client.GetQuiet(good.Url("/f").c_str(), &out));
-  EXPECT_EQ(out, "secure");
-  EXPECT_FALSE(client.GetQuiet(rogue.Url("/f").c_str(), &out)) << "a certificate of another CA";
-  EXPECT_TRUE(rogue.Requests().empty());
-  // The host name is checked too: a certificate of the trusted CA for another name is refused.
   auto otherName = trusted->Issue("other-name", "DNS:other.test");
   ASSERT_TRUE(otherName);
+  TestServer good(TestServer::Tls{trusted->serverCert, trusted->serverKey});
+  TestServer rogue(TestServer::Tls{other->serverCert, other->serverKey});
   TestServer misnamed(TestServer::Tls{otherName->cert, otherName->key});
-  ASSERT_TRUE(misnamed.Start());
-  misnamed.SetFile("/f", "misnamed");
-  EXPECT_FALSE(client.GetQuiet(misnamed.Url("/f").c_str(), &out));
-  EXPECT_TRUE(misnamed.Requests().empty());
+  for (TestServer* server : {&good, &rogue, &misnamed}) {
+    ASSERT_TRUE(server->Start());
+    server->SetFile("/f", "served");
+  }
+  struct Case {
+    const char* what;
+    std::string centerCa, systemCa;
+    http::Trust trust;
+    bool goodServed;
+  };
+  const Case cases[] = {
+      {"nothing trusts the CA", "", "", http::Trust::Center, false},
+      {"center CA, center request", trusted->caCert, "", http::Trust::Center, true},
+      {"center CA, Internet-side request", trusted->caCert, "", http::Trust::System, false},
+      {"machine store, Internet-side request", "", trusted->caCert, http::Trust::System, true},
+      {"machine store, center request", "", trusted->caCert, http::Trust::Center, true},
+  };
+  HttpClient& client = HttpClient::Instance();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::SetSetting(L"ControlSetting", L"CenterCaFile", c.centerCa);
+    testsupport::TrustForInternetHosts(c.systemCa.empty() ? std::vector<std::string>{}
+                                                          : std::vector<std::string>{c.systemCa});
+    good.ClearRequests();
+    std::string out;
+    EXPECT_EQ(client.GetQuiet(good.Url("/f").c_str(), &out, c.trust), c.goodServed);
+    EXPECT_EQ(good.Requests().size(), c.goodServed ? 1u : 0u);
+    EXPECT_EQ(HttpClient::LastFailure(), c.goodServed ? HttpFailure::None : HttpFailure::Certificate);
+    for (TestServer* refused : {&rogue, &misnamed}) {
+      EXPECT_FALSE(client.GetQuiet(refused->Url("/f").c_str(), &out, c.trust));
+      EXPECT_TRUE(refused->Requests().empty());
+      EXPECT_EQ(HttpClient::LastFailure(), HttpFailure::Certificate);
+    }
+  }
+  testsupport::TrustForInternetHosts({});
+  testsupport::SetSetting(L"ControlSetting", L"CenterCaFile", "");
+}
+
+// A refused certificate is named in the line that reports the failure, with the host.
+TEST(HttpClientTls, RefusedCertificateIsLoggedWithItsHost) {
+  TempDir dir;
+  testsupport::UseTemporaryModuleFolder();
+  Logger::ResetForTesting();
+  Logger::SetMaxLevel(3);
+  auto ca = testpeer::TestCa::Create(dir.Path());
+  ASSERT_TRUE(ca);
+  TestServer server(TestServer::Tls{ca->serverCert, ca->serverKey});
+  ASSERT_TRUE(server.Start());
+  server.SetFile("/f.bin", "data");
+  testsupport::SetSetting(L"ControlSetting", L"CenterCaFile", ca->caCert);  // not for downloads
+  EXPECT_FALSE(HttpClient::Instance().DownloadFile(server.Url("/f.bin").c_str(), dir.Wide("f.bin").c_str(),
+                                                   nullptr, nullptr));
+  EXPECT_EQ(HttpClient::LastFailure(), HttpFailure::Certificate);
+  const std::string log = ReadFile(std::filesystem::path(platform::WideToUtf8(Logger::Path())));
+  const std::u16string text(reinterpret_cast<const char16_t*>(log.data()), log.size() / 2);
+  EXPECT_NE(text.find(u"failed,err 60,response:60, the certificate of host 127.0.0.1 was refused"),
+            std::u16string::npos);
+  testsupport::SetSetting(L"ControlSetting", L"CenterCaFile", "");
+}
+
+// Handshakes on many threads while the CA file keeps changing: each context takes its own
+// reference to the store, so replacing the shared one frees nothing still in use (ASan).
+TEST(HttpClientTls, TrustStoreSurvivesConcurrentChanges) {
+  testsupport::UseTemporaryModuleFolder();
+  TempDir dir;
+  auto ca = testpeer::TestCa::Create(dir.Path());
+  ASSERT_TRUE(ca);
+  TestServer server(TestServer::Tls{ca->serverCert, ca->serverKey});
+  ASSERT_TRUE(server.Start());
+  server.SetFile("/f", "ok");
+  testsupport::SetSetting(L"ControlSetting", L"CenterCaFile", ca->caCert);
+  std::atomic<bool> stop{false};
+  std::thread toucher([&] {
+    for (int i = 0; i < 2000 && !stop.load(); ++i) {
+      const auto when = std::filesystem::file_time_type::clock::now();
+      std::error_code ec;
+      std::filesystem::last_write_time(ca->caCert, when, ec);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  std::atomic<int> served{0};
+  for (int round = 0; round < 6; ++round) {
+    std::vector<std::thread> clients;
+    for (int t = 0; t < 8; ++t) {  // a new thread has no kept connection: a new handshake
+      clients.emplace_back([&] {
+        std::string out;
+        if (HttpClient::Instance().GetQuiet(server.Url("/f").c_str(), &out, http::Trust::Center)) ++served;
+      });
+    }
+    for (auto& c : clients) c.join();
+  }
+  stop.store(true);
+  toucher.join();
+  EXPECT_EQ(served.load(), 48);
   testsupport::SetSetting(L"ControlSetting", L"CenterCaFile", "");
 }
 
@@ -271,12 +387,12 @@ TEST(HttpClientTls, NoProxyIgnoresEnvironment) {
   ::setenv("HTTPS_PROXY", dead.c_str(), 1);
   ::setenv("all_proxy", dead.c_str(), 1);
   std::string out;
-  EXPECT_TRUE(HttpClient::Instance().Post(server.Url("/api").c_str(), &out, false, "{}"));
+  EXPECT_TRUE(HttpClient::Instance().Post(server.Url("/api").c_str(), &out, false, "{}", http::Trust::Center));
   EXPECT_EQ(out, "direct");
   // The same for a request that takes the configured proxy when that is "no proxy".
   ConfigStore::Instance().proxy = ProxySettings{};
   out.clear();
-  EXPECT_TRUE(HttpClient::Instance().Post(server.Url("/api").c_str(), &out, true, "{}"));
+  EXPECT_TRUE(HttpClient::Instance().Post(server.Url("/api").c_str(), &out, true, "{}", http::Trust::Center));
   EXPECT_EQ(out, "direct");
   ::unsetenv("https_proxy");
   ::unsetenv("HTTPS_PROXY");

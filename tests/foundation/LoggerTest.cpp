@@ -78,6 +78,18 @@ TEST_F(LoggerTest, ThresholdDropsWithoutCreatingTheFile) {
   EXPECT_EQ(ReadFile(logFile()), kBom + Line(L"Trace", L"kept") + Line(L"Debug", L"now"));
 }
 
+// A log file that others may read is made private when it is opened, its lines kept.
+TEST_F(LoggerTest, ExistingFileReadableByOthersIsTightenedWhenOpened) {
+  for (const std::filesystem::perms mode : {std::filesystem::perms(0644), std::filesystem::perms(0666)}) {
+    Logger::ResetForTesting();
+    WriteFile(logFile(), kBom);
+    std::filesystem::permissions(logFile(), mode);
+    Logger::Write(LogLevel::Error, L"line");
+    EXPECT_EQ(FileMode(logFile()), 0600u);
+    EXPECT_EQ(ReadFile(logFile()), kBom + Line(L"Error", L"line"));
+  }
+}
+
 TEST_F(LoggerTest, OverTwoMiBIsEmptiedWhenOpened) {
   WriteFile(logFile(), std::string(2097153, 'x'));
   Logger::Write(LogLevel::Error, L"fresh");

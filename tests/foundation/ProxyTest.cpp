@@ -9,6 +9,7 @@
 #include "tests/peers/testserver/TestServer.h"
 #include "tests/support/ProxyProcess.h"
 #include "tests/support/Subprocess.h"
+#include "tests/support/SystemTrust.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestSettings.h"
 
@@ -148,7 +149,7 @@ TEST_F(ProxyTest, HttpsThroughBothProxyKinds) {
   TestServer secure(TestServer::Tls{ca->serverCert, ca->serverKey});
   ASSERT_TRUE(secure.Start());
   secure.SetFile("/p.bin", "tunnelled");
-  testsupport::SetSetting(L"ControlSetting", L"CenterCaFile", ca->caCert);
+  testsupport::TrustForInternetHosts({ca->caCert});
   ProxyProcess http, socks;
   ASSERT_TRUE(http.StartHttp(dir.Path()));
   ASSERT_TRUE(socks.StartSocks5("u", "p"));
@@ -163,7 +164,7 @@ TEST_F(ProxyTest, HttpsThroughBothProxyKinds) {
   socks.Stop();
   std::string out;
   EXPECT_FALSE(client.GetQuiet(secure.Url("/p.bin").c_str(), &out)) << "went direct";
-  testsupport::SetSetting(L"ControlSetting", L"CenterCaFile", "");
+  testsupport::TrustForInternetHosts({});
 }
 
 // The system proxy comes from the environment and is read once per run: the only test of this

@@ -14,3 +14,6 @@ orv_add_test(NAME foundation_proxy_tests LABEL foundation
 orv_add_test(NAME foundation_download_tests LABEL foundation
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/DownloadTest.cpp
   LIBS orv_foundation orv_testpeers)
+orv_add_test(NAME foundation_http_connection_tests LABEL foundation
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/HttpConnectionTest.cpp
+  LIBS orv_foundation orv_testpeers)

@@ -2,6 +2,9 @@
 #include "tests/peers/center/CenterEmulator.h"
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <thread>
@@ -65,8 +68,22 @@ CenterEmulator::~CenterEmulator() { Stop(); }
 bool CenterEmulator::Start(int port) {
   if (!server_->is_valid()) return false;
   Routes();
+  // Many pull workers at once: 16 serving threads, a listen queue of 128 (the packaged library
+  // listens with 5: listening again on the bound socket raises it), and no Nagle delay on the
+  // replies (accepted sockets inherit TCP_NODELAY from the listening socket). An idle kept
+  // connection is closed after a second, so stopping never waits long for one.
+  server_->new_task_queue = [] { return new httplib::ThreadPool(16); };
+  server_->set_keep_alive_timeout(1);
+  auto listening = std::make_shared<int>(-1);
+  server_->set_socket_options([listening](socket_t sock) {
+    httplib::default_socket_options(sock);
+    const int one = 1;
+    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    *listening = sock;
+  });
   port_ = port == 0 ? server_->bind_to_any_port("127.0.0.1") : (server_->bind_to_port("127.0.0.1", port) ? port : -1);
   if (port_ <= 0) return false;
+  if (*listening >= 0) ::listen(*listening, 128);
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   return true;
 }

@@ -74,6 +74,7 @@ bool TestServer::Start() {
   server_->Put(".*", handler);
   server_->Delete(".*", handler);
   server_->set_keep_alive_max_count(100);
+  server_->set_keep_alive_timeout(1);  // stopping waits for idle kept connections no longer
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) return false;
   thread_ = std::thread([this] { server_->listen_after_bind(); });
@@ -138,7 +139,7 @@ std::optional<Fault> TestServer::TakeFault(const std::string& path) {
 }
 
 void TestServer::Handle(const httplib::Request& req, httplib::Response& res) {
-  RecordedRequest rec{req.method, req.path, req.target, {}, req.body};
+  RecordedRequest rec{req.method, req.path, req.target, {}, req.body, req.remote_port};
   for (const auto& [k, v] : req.headers) rec.headers.emplace(k, v);
   std::shared_ptr<const std::string> file;
   std::optional<std::pair<int, std::string>> fixed;

@@ -29,6 +29,7 @@ struct RecordedRequest {
   std::string target;  // path with the query, as sent
   std::multimap<std::string, std::string> headers;
   std::string body;
+  int remotePort = 0;  // the client's port: requests of one connection share it
   // The first value of a header (names compared without regard to case), or "".
   std::string Header(const std::string& name) const;
 };

@@ -1,0 +1,212 @@
+// HttpClient's kept connections and cancel source: a thread's requests share one connection; a
+// kept connection the server closed, or one left by a stalled transfer, never fails a request a
+// new connection serves; a cancel ends a stalled request within about a second and starts no
+// further try.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "foundation/HttpClient.h"
+#include "tests/peers/testserver/TestServer.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestSettings.h"
+
+using testpeer::Fault;
+using testpeer::TestServer;
+using testsupport::PatternBytes;
+using testsupport::TempDir;
+
+namespace {
+
+// A bare HTTP/1.1 server on 127.0.0.1 that answers "ok" with keep-alive headers and then misuses
+// the connection: closes it right after each answer, or reads the second request of each
+// connection and closes it without an answer. Serves connections one after the other.
+class ClosingServer {
+ public:
+  enum class Mode { CloseAfterAnswer, DropSecondRequest };
+  explicit ClosingServer(Mode mode) : mode_(mode) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listener_, 16) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+      return;
+    }
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~ClosingServer() {
+    stop_.store(true);
+    if (thread_.joinable()) thread_.join();
+    ::close(listener_);
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/x"; }
+  int Port() const { return port_; }
+  int Answered() const { return answered_.load(); }
+
+ private:
+  // Reads one request (head and a Content-Length body); false when the peer closed or stop.
+  bool ReadRequest(int fd) {
+    std::string data;
+    char buf[4096];
+    for (int rounds = 0; rounds < 500 && !stop_.load(); ++rounds) {
+      const size_t head = data.find("\r\n\r\n");
+      if (head != std::string::npos) {
+        size_t length = 0;
+        const size_t at = data.find("Content-Length: ");
+        if (at != std::string::npos && at < head) length = std::stoul(data.substr(at + 16));
+        if (data.size() >= head + 4 + length) return true;
+      }
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n <= 0) return false;
+      data.append(buf, static_cast<size_t>(n));
+    }
+    return false;
+  }
+  void Serve() {
+    while (!stop_.load()) {
+      pollfd p{listener_, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) continue;
+      for (int request = 1; request <= 2 && ReadRequest(fd); ++request) {
+        if (mode_ == Mode::DropSecondRequest && request == 2) break;  // read, never answered
+        const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: keep-alive\r\n\r\nok";
+        if (::write(fd, answer.data(), answer.size()) != static_cast<ssize_t>(answer.size())) break;
+        ++answered_;
+        if (mode_ == Mode::CloseAfterAnswer) break;
+      }
+      ::close(fd);
+    }
+  }
+
+  Mode mode_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> answered_{0};
+  std::thread thread_;
+};
+
+class HttpConnectionTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testsupport::UseTemporaryModuleFolder(); }
+  void TearDown() override { client.SetIdleTimeoutMs(30000); }
+  HttpClient& client = HttpClient::Instance();
+  TempDir dir;
+};
+
+TEST_F(HttpConnectionTest, AThreadsRequestsShareOneConnection) {
+  TestServer server;
+  ASSERT_TRUE(server.Start());
+  server.SetFile("/page", "page");
+  server.SetResponse("/post", 200, "posted");
+  std::string out;
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(client.GetQuiet(server.Url("/page").c_str(), &out));
+    ASSERT_TRUE(client.Post(server.Url("/post").c_str(), &out, false, "{}"));
+  }
+  const auto sent = server.Requests();
+  ASSERT_EQ(sent.size(), 8u);
+  for (const auto& r : sent) EXPECT_EQ(r.remotePort, sent[0].remotePort) << r.path;
+  server.Stop();
+}
+
+// Every request succeeds at its first try whatever the server does to the kept connection:
+// a single-try POST too.
+TEST_F(HttpConnectionTest, ServerClosingTheKeptConnectionFailsNoRequest) {
+  for (auto mode : {ClosingServer::Mode::CloseAfterAnswer, ClosingServer::Mode::DropSecondRequest}) {
+    ClosingServer server(mode);
+    ASSERT_GT(server.Port(), 0);
+    std::string out;
+    for (int i = 0; i < 6; ++i) {
+      SCOPED_TRACE(i);
+      ASSERT_TRUE(client.Post(server.Url().c_str(), &out, false, "{\"n\":1}"));
+      EXPECT_EQ(out, "ok");
+      ASSERT_TRUE(client.GetQuiet(server.Url().c_str(), &out));
+      EXPECT_EQ(out, "ok");
+    }
+    EXPECT_EQ(server.Answered(), 12);
+  }
+}
+
+// A transfer that stalls past the idle time-out fails that try; its connection is not reused,
+// the next try gets the answer, and the requests after it go on normally.
+TEST_F(HttpConnectionTest, ConnectionLeftByAStallIsNotReused) {
+  TestServer server;
+  ASSERT_TRUE(server.Start());
+  const std::string content(60000, 'a');  // a memory answer ends at a zero byte
+  server.SetFile("/page", content);
+  client.SetIdleTimeoutMs(800);
+  std::string out;
+  ASSERT_TRUE(client.GetQuiet(server.Url("/page").c_str(), &out));
+  server.PushFault("/page", Fault::Stall(20000, 3000));
+  ASSERT_TRUE(client.GetQuiet(server.Url("/page").c_str(), &out));
+  EXPECT_EQ(out, content);
+  ASSERT_TRUE(client.GetQuiet(server.Url("/page").c_str(), &out));
+  EXPECT_EQ(out, content);
+  const auto sent = server.Requests("/page");
+  ASSERT_EQ(sent.size(), 4u);  // the stalled try and its repeat
+  EXPECT_EQ(sent[1].remotePort, sent[0].remotePort) << "the kept connection served the stalled try";
+  EXPECT_NE(sent[2].remotePort, sent[1].remotePort) << "the stalled connection was used again";
+  server.Stop();
+}
+
+// A cancel while the server stalls ends the request within about a second, and no further try
+// starts; a cancel given before the call sends nothing.
+TEST_F(HttpConnectionTest, CancelEndsAStalledRequestAndSkipsFurtherTries) {
+  TestServer server;
+  ASSERT_TRUE(server.Start());
+  server.SetFile("/stall", PatternBytes(100000));
+  const std::string url = server.Url("/stall");
+  const std::wstring target = dir.Wide("stall.bin");
+  const std::pair<const char*, std::function<bool()>> operations[] = {
+      {"Get", [&] { std::string out; return client.Get(url.c_str(), &out, false); }},
+      {"GetQuiet", [&] { std::string out; return client.GetQuiet(url.c_str(), &out); }},
+      {"DownloadFile", [&] { return client.DownloadFile(url.c_str(), target.c_str(), nullptr, nullptr); }},
+  };
+  for (const auto& [name, run] : operations) {
+    SCOPED_TRACE(name);
+    server.ClearRequests();
+    for (int i = 0; i < 5; ++i) server.PushFault("/stall", Fault::Stall(1000, 20000));
+    std::atomic<bool> cancel{false};
+    std::thread user([&cancel] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      cancel.store(true);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    bool ok = true;
+    {
+      const HttpClient::CancelScope scope(&cancel);
+      ok = run();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    user.join();
+    EXPECT_FALSE(ok);
+    EXPECT_LT(seconds, 2.5);
+    EXPECT_EQ(HttpClient::LastFailure(), HttpFailure::Cancelled);
+    EXPECT_EQ(server.Requests("/stall").size(), 1u) << "a further try started";
+    // Cancelled before the call: no request at all.
+    server.ClearRequests();
+    const HttpClient::CancelScope scope(&cancel);
+    EXPECT_FALSE(run());
+    EXPECT_TRUE(server.Requests("/stall").empty());
+    EXPECT_EQ(HttpClient::LastFailure(), HttpFailure::Cancelled);
+  }
+  EXPECT_EQ(HttpClient::CancelSource(), nullptr) << "the scope did not give the old source back";
+  server.Stop();
+}
+
+}  // namespace
