@@ -62,6 +62,11 @@ void AddCheckItems(CLogic& engine, const std::vector<std::wstring>& keys, const 
   std::filesystem::remove_all(platform::WideToUtf8(patchFolder), ec);
 }
 
+// A refused certificate of the upgrade platform fails every check alike: said once, in words.
+void NoticeExportFailure() {
+  if (HttpClient::LastFailure() == HttpFailure::Certificate) engine::NoticePlatformCertificateRefused();
+}
+
 }  // namespace
 
 void CLogic::CheckUpdate() {
@@ -111,7 +116,10 @@ bool CLogic::CheckProductItem(DataItem& item, const std::wstring& assetName, con
   const std::optional<std::wstring> description = JoinUnderRoot(assetFolder, item.key + L".json");
   if (!description) return false;
   const std::wstring base = ConfigStore::Instance().GetVersionValue(assetName, item.key);
-  if (!ExportPacketData(item.key.c_str(), base.c_str(), description->c_str(), platformVersion)) return false;
+  if (!ExportPacketData(item.key.c_str(), base.c_str(), description->c_str(), platformVersion)) {
+    NoticeExportFailure();
+    return false;
+  }
   if (!ParsePacketList(description->c_str(), &item, false, this)) return false;
   item.state = item.files.empty() ? DataItemState::NotNeeded : DataItemState::Pending;
   if (!base.empty()) item.version = base;
@@ -139,7 +147,10 @@ void CLogic::DownloadPatchLibrary(const std::wstring& assetFolder, const std::ws
   const std::wstring description = assetFolder + L"/" + kPatchItemKey + L".json";
   DataItem library;
   library.key = kPatchItemKey;
-  if (!ExportPacketData(L"norwen_win_patch", L"0.0.0.0", description.c_str(), platformVersion)) return;
+  if (!ExportPacketData(L"norwen_win_patch", L"0.0.0.0", description.c_str(), platformVersion)) {
+    NoticeExportFailure();
+    return;
+  }
   if (!ParsePacketList(description.c_str(), &library, false, this)) return;
   for (const DownloadRecord& file : library.files) {
     if (file.urlDir != "patchlibsrv" || !EndsWithZip(file.localPath)) continue;

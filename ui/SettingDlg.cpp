@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "foundation/ConfigStore.h"
+#include "foundation/HttpClient.h"
 #include "foundation/Logger.h"
 #include "platform/Text.h"
 #include "ui/LeakSettingDlg.h"
@@ -316,6 +317,7 @@ void SettingDlg::StartInterfaceProbe() {
   SetWorking(kProbingTipId);
   try {
     std::thread([window = GetHWND(), stop = stop_, center] {
+      const HttpClient::CancelScope cancel(stop.get());  // a close ends the running request
       const std::wstring version = ProbeInterfaceVersion(center, *stop);
       if (version.empty()) return;  // stopped: the dialog is gone or going
       toolkit::PostMessage(window, WM_INTERFACE_PROBE_DONE, version == L"V3" ? 3 : 2, 0);

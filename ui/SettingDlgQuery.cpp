@@ -66,6 +66,12 @@ void WithDialog(const QueryState& q, F change) {
   });
 }
 
+// The detail of a failed request's box: a refused certificate is said as such, whatever else
+// the box would suggest. Read right after the request.
+const wchar_t* FailureDetail(const wchar_t* otherwise) {
+  return HttpClient::LastFailure() == HttpFailure::Certificate ? L"ids_center_certificate_refused" : otherwise;
+}
+
 void Box(const QueryState& q, const wchar_t* message, const wchar_t* detail) {
   WithDialog(q, [&](SettingDlg& dialog) { ShowMsgDlg(dialog.GetHWND(), MsgDlgType::Error, message, detail); });
 }
@@ -100,7 +106,7 @@ void QueryOrganisation(QueryState& q, const std::string& org) {
   const std::optional<std::string> url = QueryUrl(center::AssetsUrl(q.addr, q.port, org));
   std::string reply;
   if (!url || !HttpClient::Instance().Get(url->c_str(), &reply, false, http::Trust::Center)) {
-    if (q.added == 0) Box(q, L"ids_net_error", L"ids_check_net_connect");
+    if (q.added == 0) Box(q, L"ids_net_error", FailureDetail(L"ids_check_net_connect"));
     return;
   }
   q.lastReply = reply;
@@ -128,11 +134,12 @@ void QueryOrganisation(QueryState& q, const std::string& org) {
 void SettingDlg::QueryAssetsThreadProc(toolkit::HWND window, std::shared_ptr<std::atomic<bool>> stop,
                                        std::string addr, std::string port) {
   QueryState q{window, std::move(stop), std::move(addr), std::move(port), {}, 0};
+  const HttpClient::CancelScope cancel(q.stop.get());  // a close ends the running request
   WithDialog(q, [](SettingDlg& dialog) { dialog.ClearAssets(); });
   const std::optional<std::string> url = QueryUrl(center::OrganisationsUrl(q.addr, q.port));
   std::string reply;
   if (!url || !HttpClient::Instance().Get(url->c_str(), &reply, false, http::Trust::Center)) {
-    Box(q, L"ids_get_oid_id_failed", L"ids_check_server_port");
+    Box(q, L"ids_get_oid_id_failed", FailureDetail(L"ids_check_server_port"));
   } else {
     q.lastReply = reply;
     rapidjson::Document doc;

@@ -12,6 +12,7 @@
 #include "foundation/ConfigStore.h"
 #include "platform/Text.h"
 #include "tests/engine/CheckFixture.h"
+#include "tests/support/SystemTrust.h"
 #include "tests/support/ZipBuilder.h"
 
 namespace {
@@ -171,6 +172,31 @@ TEST_F(CheckTaskTest, MissingCredentialsAreNamedInOneBoxPerRun) {
   RunCheck(engine, rec);
   EXPECT_EQ(rec.CodesAndParams().back(), (std::pair<int, uintptr_t>{LogicEvent::CheckFinished, 1}));
   EXPECT_TRUE(boxes.empty());
+  engine::SetMsgDlgHook(nullptr);
+  engine::ResetPlatformNoticesForTesting();
+}
+
+// An upgrade platform whose certificate nobody vouches for: every item fails, and one box per
+// run says that the certificate was refused.
+TEST_F(CheckTaskTest, RefusedPlatformCertificateIsSaidOnce) {
+  SyncKeys({{L"a_type", L"1"}, {L"b_type", L"1"}});
+  platform_->SetDescription("a_type", Description("2", {"https://h.example/a/ok.bin"}));
+  platform_->SetDescription("b_type", Description("2", {"https://h.example/b/ok.bin"}));
+  testsupport::TrustForInternetHosts({});  // the test CA is no longer trusted for the platform
+  std::vector<std::pair<std::wstring, std::wstring>> boxes;
+  engine::SetMsgDlgHook([&](void*, int, const std::wstring& message, const std::wstring& detail) {
+    boxes.emplace_back(message, detail);
+    return 1;
+  });
+  engine::ResetPlatformNoticesForTesting();
+  for (int run = 0; run < 2; ++run) {
+    EventRecorder rec;
+    CLogic engine(&rec);
+    RunCheck(engine, rec);
+    EXPECT_EQ(rec.CodesAndParams().back(), (std::pair<int, uintptr_t>{LogicEvent::CheckFinished, 0}));
+  }
+  EXPECT_EQ(boxes, (std::vector<std::pair<std::wstring, std::wstring>>{
+                       {L"ids_check_failed", L"ids_platform_certificate_refused"}}));
   engine::SetMsgDlgHook(nullptr);
   engine::ResetPlatformNoticesForTesting();
 }

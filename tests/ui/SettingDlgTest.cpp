@@ -249,6 +249,17 @@ TEST_F(SettingDlgTest, QueryFailuresShowTheirBoxesInOrder) {
   }
 }
 
+// A center whose certificate the settings' CA file does not vouch for: the box says that the
+// certificate was refused, not that the address or port may be wrong.
+TEST_F(SettingDlgTest, RefusedCenterCertificateIsSaidAsSuch) {
+  StoreCenter();
+  ASSERT_TRUE(ConfigStore::Instance().WriteValue(L"ControlSetting", L"CenterCaFile", std::nullopt));
+  Open();
+  ASSERT_TRUE(TestDriver::Click(*dlg, L"SearchButton"));
+  ASSERT_TRUE(WaitQueryDone());
+  EXPECT_EQ(boxes.boxes, (std::vector<SeenBox>{{kError, L"ids_get_oid_id_failed", L"ids_center_certificate_refused"}}));
+}
+
 struct SaveCase {
   const char* name;
   const wchar_t* addr;   // null: the placeholder stays
