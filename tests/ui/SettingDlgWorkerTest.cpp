@@ -57,7 +57,7 @@ TEST_F(SettingDlgWorkerTest, CancelOrCloseStopsAStalledQueryAtOnce) {
     EXPECT_FALSE(dlg->IsQuerying());
     Close();
   }
-  TestDriver::RunUntilIdle(4500);  // the last worker's answer arrives and finds no dialog
+  TestDriver::RunFor(1500);  // the stopped workers end (their request is cut) and find no dialog
   EXPECT_TRUE(boxes.boxes.empty());
   EXPECT_EQ(Setting(L"ControlSetting", L"Oid"), L"old");
 }
@@ -78,7 +78,7 @@ TEST_F(SettingDlgWorkerTest, SaveProbeRunsOnAWorkerAndCancelStopsIt) {
   ASSERT_TRUE(TestDriver::Click(*dlg, L"CancelButton"));
   EXPECT_TRUE(uitest::RunUntil([this] { return dlg->IsClosed(); }, 1000));
   Close();
-  TestDriver::RunUntilIdle(3500);
+  TestDriver::RunFor(1500);  // the stopped worker ends and writes nothing
   EXPECT_EQ(Setting(L"TesselInterfaceVer", L"InterfaceVer"), L"<missing>");
   EXPECT_EQ(Setting(L"ControlSetting", L"Id"), L"a1");  // the fields were saved before the probe
   EXPECT_TRUE(boxes.boxes.empty());
