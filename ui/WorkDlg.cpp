@@ -227,6 +227,7 @@ toolkit::LRESULT WorkDlg::OnClose(toolkit::UINT, toolkit::WPARAM, toolkit::LPARA
   // meanwhile (also one that ended without a last event) lets the dialog close.
   if (engine_->busy.load()) {
     engine_->cancel.exchange(true);
+    userCancelled_ = true;  // the engine may clear its flag before its last event
     handled = true;
   }
   return 0;

@@ -132,6 +132,7 @@ class WorkDlg : public DialogBase, public ILogicCallBack {
   int threadsAlive_ = 0;        // task starts whose thread has not reported its end
   std::wstring pendingClick_;   // a start click kept until the engine is idle
   bool uploading_ = false;      // the experience data is being posted (the timer's texts)
+  bool userCancelled_ = false;  // the user confirmed cancelling the running task
   bool questionOpen_ = false;
   bool forcedClosePending_ = false;
   bool closed_ = false;

@@ -355,6 +355,30 @@ TEST(WorkDlg, TimerShowsTheUploadWhileTheExperienceDataIsPosted) {
   EXPECT_EQ(h.Raw(L"StatusLable"), L"ids_download_ing");
 }
 
+// The user cancels the experience-data pull: the engine clears its cancel flag and reports the
+// item as failed; the dialog shows no failure box, only the retry.
+TEST(WorkDlg, CancelledPullShowsNoFailureBox) {
+  uitest::BoxRecorder boxes;
+  boxes.answers = {1};  // the cancel question: Confirm
+  WorkDlgHarness h(WorkDlgMode::Sync);
+  h.AddItem(L"ids_e_i_data", S::Pending);
+  h.Event(LogicEvent::ExperienceItemAdded, 0);
+  h.Event(LogicEvent::SyncFinished, 1);
+  TestDriver::Click(h.Dlg(), L"ReTryButton");
+  ASSERT_EQ(h.startedTasks, (std::vector<int>{0, 1}));
+  h.Engine().busy = true;
+  TestDriver::Click(h.Dlg(), L"StatusButton");
+  TestDriver::RunUntilIdle(300);
+  ASSERT_TRUE(h.Engine().cancel.load());
+  h.Engine().cancel = false;  // as the pull does before its last event
+  h.Engine().items[0].state = S::Failed;
+  h.Event(LogicEvent::ExperienceSyncResult, 0);
+  EXPECT_EQ(boxes.boxes, std::vector<SeenBox>{kCancelQuestion});
+  EXPECT_TRUE(h.Visible(L"ReTryButton"));
+  EXPECT_EQ(h.UserData(L"StatusButton"), L"ids_finished");
+  EXPECT_FALSE(h.Dlg().IsClosed());
+}
+
 // A task body on a real second thread: every event crosses by a blocking send, the forced
 // close of its last event closes the dialog, and the dialog is deleted only once the engine is
 // idle again.
