@@ -47,6 +47,9 @@ TEST_F(SettingDlgWorkerTest, CancelOrCloseStopsAStalledQueryAtOnce) {
     TestDriver::RunUntilIdle(200);
     EXPECT_TRUE(dlg->IsQuerying());
     EXPECT_EQ(Text(L"QueryTipLabel"), L"Asking the management center for its IDs, please wait (Cancel stops)");
+    if (std::wstring(button) == L"CancelButton") {
+      TestDriver::Screenshot(*dlg, TestDriver::ScreenshotDir() + "/ui_setting_querying_en.png");
+    }
     if (std::wstring(button) == L"<escape>") {
       dlg->Close(0);  // the window manager's or the keyboard's close
     } else {
