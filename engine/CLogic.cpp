@@ -60,6 +60,7 @@ void CLogic::StartTask(int taskType) {
       { std::lock_guard<std::mutex> started(threadMutex); }
       if (previous->joinable()) previous->join();
       TaskThread(this, taskType);
+      if (taskEndHook) taskEndHook(taskType);
     });
   } catch (const std::system_error& e) {
     // No new thread will join the previous one: do it here, outside the lock.
@@ -67,6 +68,7 @@ void CLogic::StartTask(int taskType) {
     Logger::WriteA(LogLevel::Error, "task %d: thread not started: %s", taskType, e.what());
     if (previous->joinable()) previous->join();
     SendStartFailure(taskType);
+    if (taskEndHook) taskEndHook(taskType);
   }
 }
 

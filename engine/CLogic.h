@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -40,6 +41,10 @@ class CLogic : public ICtrlCallBack, public IDownloadCallBack {
   // The thread body: runs the task of `taskType`; returns at once for a null engine or a type
   // outside 0..5.
   static void TaskThread(CLogic* engine, int taskType);
+  // Called on the task thread each time a task body has returned (its last event sent or not;
+  // `busy` is false by then), with the task type. Set once by the owner, before the first
+  // StartTask; it must not block on the owner's thread.
+  void SetTaskEndHook(std::function<void(int taskType)> hook) { taskEndHook = std::move(hook); }
 
   // Task bodies (task thread).
   void SyncVersions();
@@ -107,4 +112,5 @@ class CLogic : public ICtrlCallBack, public IDownloadCallBack {
   std::mutex threadMutex;
   std::thread taskThread;
   bool closing = false;
+  std::function<void(int)> taskEndHook;  // written before the first task thread exists
 };

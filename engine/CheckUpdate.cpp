@@ -13,6 +13,7 @@
 #include "engine/PacketExport.h"
 #include "engine/PacketList.h"
 #include "engine/PatchList.h"
+#include "engine/PlatformNotice.h"
 #include "engine/TaskFrame.h"
 #include "foundation/ConfigStore.h"
 #include "foundation/HttpClient.h"
@@ -62,6 +63,11 @@ void AddCheckItems(CLogic& engine, const std::vector<std::wstring>& keys, const 
   std::filesystem::remove_all(platform::WideToUtf8(patchFolder), ec);
 }
 
+// A refused certificate of the upgrade platform fails every check alike: said once, in words.
+void NoticeExportFailure() {
+  if (HttpClient::LastFailure() == HttpFailure::Certificate) engine::NoticePlatformCertificateRefused();
+}
+
 }  // namespace
 
 void CLogic::CheckUpdate() {
@@ -81,6 +87,13 @@ void CLogic::CheckUpdate() {
   const std::wstring patchFolder = assetFolder + L"/patch";
   if (!IsCancel()) {
     AddCheckItems(*this, keys, patchFolder);
+    // Without the platform's credentials every export is refused: the user is told why, once.
+    for (const DataItem& item : items) {
+      if (item.name != kExperienceItemName) {
+        engine::NoticeMissingPlatformCredentials();
+        break;
+      }
+    }
     for (size_t i = 0; i < items.size() && !IsCancel(); ++i) {
       DataItem& item = items[i];
       item.state = DataItemState::Unchecked;
@@ -104,7 +117,10 @@ bool CLogic::CheckProductItem(DataItem& item, const std::wstring& assetName, con
   const std::optional<std::wstring> description = JoinUnderRoot(assetFolder, item.key + L".json");
   if (!description) return false;
   const std::wstring base = ConfigStore::Instance().GetVersionValue(assetName, item.key);
-  if (!ExportPacketData(item.key.c_str(), base.c_str(), description->c_str(), platformVersion)) return false;
+  if (!ExportPacketData(item.key.c_str(), base.c_str(), description->c_str(), platformVersion)) {
+    NoticeExportFailure();
+    return false;
+  }
   if (!ParsePacketList(description->c_str(), &item, false, this)) return false;
   // A packet with files shows the version it leads to; with nothing to download the product
   // stays at its installed base version.
@@ -133,7 +149,10 @@ void CLogic::DownloadPatchLibrary(const std::wstring& assetFolder, const std::ws
   const std::wstring description = assetFolder + L"/" + kPatchItemKey + L".json";
   DataItem library;
   library.key = kPatchItemKey;
-  if (!ExportPacketData(L"norwen_win_patch", L"0.0.0.0", description.c_str(), platformVersion)) return;
+  if (!ExportPacketData(L"norwen_win_patch", L"0.0.0.0", description.c_str(), platformVersion)) {
+    NoticeExportFailure();
+    return;
+  }
   if (!ParsePacketList(description.c_str(), &library, false, this)) return;
   for (const DownloadRecord& file : library.files) {
     if (file.urlDir != "patchlibsrv" || !EndsWithZip(file.localPath)) continue;

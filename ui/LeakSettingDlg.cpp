@@ -173,7 +173,7 @@ bool LeakSettingDlg::SavePeriod() {
   ConfigStore& store = ConfigStore::Instance();
   auto* all = FindAs<toolkit::COptionUI>(L"LeakAllDate");
   auto* fixed = FindAs<toolkit::COptionUI>(L"LeakFixedDate");
-  if (all != nullptr && all->IsSelected()) store.SaveLeakDates(L"0", L"", L"");
+  if (all != nullptr && all->IsSelected() && !store.SaveLeakDates(L"0", L"", L"")) return WriteFailed();
   if (fixed == nullptr || !fixed->IsSelected()) return true;
   auto* beginPicker = FindAs<toolkit::CDateTimeUI>(L"LeakBeginDate");
   auto* endPicker = FindAs<toolkit::CDateTimeUI>(L"LeakEndDate");
@@ -185,8 +185,14 @@ bool LeakSettingDlg::SavePeriod() {
     ShowMsgDlg(GetHWND(), MsgDlgType::Error, L"ids_setting_error", L"ids_patch_time_period_setting_error");
     return false;
   }
-  store.SaveLeakDates(L"1", begin, end);
-  return true;
+  return store.SaveLeakDates(L"1", begin, end) || WriteFailed();
+}
+
+// A write of the settings file failed: said in a box, and the dialog stays open.
+bool LeakSettingDlg::WriteFailed() {
+  Logger::Write(LogLevel::Error, L"patch filter not saved: the settings file could not be written");
+  ShowMsgDlg(GetHWND(), MsgDlgType::Error, L"ids_setting_error", L"ids_settings_not_written");
+  return false;
 }
 
 bool LeakSettingDlg::SaveSettings() {
@@ -210,15 +216,16 @@ bool LeakSettingDlg::SaveSettings() {
     return false;
   }
   ConfigStore& store = ConfigStore::Instance();
+  bool written = true;
   for (const auto& [key, text] : lists) {
     if (key == kOsKey) {
       store.leakOSNotSelected = text;
-      store.WriteValue(L"LeakSetting", L"LeakOSNotSelected", text);
+      written = store.WriteValue(L"LeakSetting", L"LeakOSNotSelected", text) && written;
     } else {
-      store.SetLeakSetting(key, text);
+      written = store.SetLeakSetting(key, text) && written;
     }
   }
-  return true;
+  return written || WriteFailed();
 }
 
 }  // namespace ui

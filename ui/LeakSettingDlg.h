@@ -35,6 +35,7 @@ class LeakSettingDlg : public DialogBase {
   void SetAllOsBoxes(bool check);
   void EnableDates(bool enable);
   bool SavePeriod();
+  bool WriteFailed();
 
   toolkit::CButtonUI* minButton_ = nullptr;
   toolkit::CButtonUI* closeButton_ = nullptr;

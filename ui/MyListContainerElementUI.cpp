@@ -11,8 +11,11 @@ constexpr const wchar_t* kEvenRow =
     L"height=\"30\" bordersize=\"0\" bordercolor=\"#FFF9F9F9\" bkcolor=\"#FFF9F9F9\"";
 constexpr const wchar_t* kOddRow =
     L"height=\"30\" bordersize=\"0\" bordercolor=\"#FFFFFFFF\" bkcolor=\"#FFFFFFFF\"";
+// The type cell holds the check box and, on the patch row, the count and the patch button after
+// the type's name, so the state cell keeps its whole width for the state text in every language.
+constexpr const wchar_t* kTypeCell = L"width=\"178\" padding=\"15, 0, 0, 0\"";
 constexpr const wchar_t* kCheckBox =
-    L"endellipsis=\"true\" font=\"3\" width=\"178\" padding=\"15, 0, 0, 0\" textcolor=\"#FF000000\" "
+    L"endellipsis=\"true\" font=\"3\" textcolor=\"#FF000000\" "
     L"hottextcolor=\"#FF000000\" selectedtextcolor=\"#FF000000\" disabledtextcolor=\"#FF000000\" "
     L"textpadding=\"20,2,0,0\" align=\"left\" "
     L"selectedimage=\"file='checkbox_image.png' source='14,0,28,14' dest='0,8,16,24'\" "
@@ -22,7 +25,8 @@ constexpr const wchar_t* kVersion =
 constexpr const wchar_t* kSize = L"width=\"96\" font=\"3\" textcolor=\"#FF000000\" padding=\"10, 0, 0, 0\"";
 constexpr const wchar_t* kState =
     L"endellipsis=\"true\" font=\"3\" textcolor=\"#FF000000\" padding=\"10, 0, 0, 0\"";
-constexpr const wchar_t* kCount = L"endellipsis=\"true\" font=\"3\" padding=\"5, 5, 0, 5\"";
+constexpr const wchar_t* kCount =
+    L"autocalcwidth=\"true\" font=\"3\" textcolor=\"#FF000000\" padding=\"4, 0, 0, 0\"";
 
 void SetCell(toolkit::CControlUI* cell, const std::wstring& text) {
   if (cell == nullptr) return;
@@ -39,6 +43,8 @@ CMyListContainerElementUI::CMyListContainerElementUI(int32_t rowIndex, const std
     : rowIndex_(rowIndex) {
   ApplyAttributeList(rowIndex % 2 == 0 ? kEvenRow : kOddRow);
   cells_ = new toolkit::CHorizontalLayoutUI();
+  typeCell_ = new toolkit::CHorizontalLayoutUI();
+  typeCell_->ApplyAttributeList(kTypeCell);
 
   checkBox_ = new toolkit::CCheckBoxUI();
   checkBox_->SetResourceText(true);
@@ -47,7 +53,8 @@ CMyListContainerElementUI::CMyListContainerElementUI(int32_t rowIndex, const std
   checkBox_->SetFont(3);
   SetCell(checkBox_, typeId);
   checkBox_->SetCheck(true, false);
-  cells_->Add(checkBox_);
+  typeCell_->Add(checkBox_);
+  cells_->Add(typeCell_);
 
   AddSeparator();
   versionLabel_ = AddLabel(kVersion, version, false);
@@ -87,7 +94,7 @@ void CMyListContainerElementUI::AddCountLabel(uint32_t count) {
   countLabel_ = new toolkit::CLabelUI();
   countLabel_->ApplyAttributeList(kCount);
   SetCell(countLabel_, text);
-  cells_->Add(countLabel_);
+  typeCell_->Add(countLabel_);
 }
 
 void CMyListContainerElementUI::AddPatchButton() {
@@ -99,8 +106,8 @@ void CMyListContainerElementUI::AddPatchButton() {
   patchButton_->SetBkImage(L"wait_download.png");
   patchButton_->SetFixedWidth(16);
   patchButton_->SetFixedHeight(16);
-  patchButton_->ApplyAttributeList(L"padding=\"1, 7, 0, 0\"");
-  cells_->Add(patchButton_);
+  patchButton_->ApplyAttributeList(L"padding=\"4, 7, 4, 0\"");
+  typeCell_->Add(patchButton_);
 }
 
 }  // namespace ui

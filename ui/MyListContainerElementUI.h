@@ -1,5 +1,6 @@
-// One row of the work dialog's list: a check box with the package type, the version, size and
-// state cells, and for the patch row a count label and the patch-selection button.
+// One row of the work dialog's list: the type cell (a check box with the package type, and for
+// the patch row the count label and the patch-selection button after it), the version, size and
+// state cells.
 // Built in code, owned by the list it is added to. User-interface thread only.
 #pragma once
 
@@ -25,9 +26,9 @@ class CMyListContainerElementUI : public toolkit::CListContainerElementUI {
   void SetSizeText(const std::wstring& text);
   void SetStateText(const std::wstring& stateId);
 
-  // Appends the count label "n/n" after the state cell (once).
+  // Appends the count label "n/n" to the type cell, after the type's name (once).
   void AddCountLabel(uint32_t count);
-  // Appends the patch-selection button "WaitDownloadButton" after the count label (once).
+  // Appends the patch-selection button "WaitDownloadButton" to the type cell (once).
   void AddPatchButton();
 
   toolkit::CCheckBoxUI* GetCheckBox() const { return checkBox_; }
@@ -37,6 +38,7 @@ class CMyListContainerElementUI : public toolkit::CListContainerElementUI {
   toolkit::CLabelUI* GetCountLabel() const { return countLabel_; }
   toolkit::CButtonUI* GetPatchButton() const { return patchButton_; }
   toolkit::CHorizontalLayoutUI* GetCells() const { return cells_; }
+  toolkit::CHorizontalLayoutUI* GetTypeCell() const { return typeCell_; }
   int32_t GetRowIndex() const { return rowIndex_; }
 
  private:
@@ -44,6 +46,7 @@ class CMyListContainerElementUI : public toolkit::CListContainerElementUI {
   void AddSeparator();
 
   toolkit::CHorizontalLayoutUI* cells_ = nullptr;
+  toolkit::CHorizontalLayoutUI* typeCell_ = nullptr;
   toolkit::CCheckBoxUI* checkBox_ = nullptr;
   toolkit::CLabelUI* versionLabel_ = nullptr;
   toolkit::CLabelUI* sizeLabel_ = nullptr;

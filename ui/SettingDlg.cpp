@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "foundation/ConfigStore.h"
+#include "foundation/HttpClient.h"
 #include "foundation/Logger.h"
 #include "platform/Text.h"
 #include "ui/LeakSettingDlg.h"
@@ -200,7 +201,7 @@ void SettingDlg::OnTextChanged(toolkit::TNotifyUI& msg) {
 
 void SettingDlg::UpdateSearchButton() {
   if (searchButton_ == nullptr) return;
-  if (querying_) {
+  if (querying_ || probing_) {
     searchButton_->SetEnabled(false);
     return;
   }
@@ -217,14 +218,19 @@ void SettingDlg::ShowError(const wchar_t* detailId) {
 
 void SettingDlg::OnClick(toolkit::TNotifyUI& msg) {
   const std::wstring name = msg.pSender ? msg.pSender->GetName() : std::wstring();
-  if (name == L"SaveButton") {
-    if (SaveSettings()) {
-      Close(1);
-      return;
-    }
-  } else if (name == L"CancelButton") {
+  const bool working = querying_ || probing_;
+  if (name == L"CancelButton") {
+    StopWorker();
     Close(1);
     return;
+  }
+  if (working && name != L"closebtn") {
+    // While a worker runs only Cancel and close act; the rest waits for it.
+  } else if (name == L"SaveButton") {
+    if (SaveSettings()) {
+      StartInterfaceProbe();
+      return;
+    }
   } else if (name == L"TestProxyButton") {
     OpenTestProxy();
   } else if (name == L"LeakSettingButton") {
@@ -244,44 +250,92 @@ void SettingDlg::OpenTestProxy() {
 }
 
 toolkit::LRESULT SettingDlg::OnClose(toolkit::UINT, toolkit::WPARAM, toolkit::LPARAM, bool& handled) {
-  // The asset-query worker changes this dialog until its done message: refuse to close before.
-  handled = querying_;
+  // The workers reach the dialog only through its window id: told to stop, they let it go.
+  StopWorker();
+  handled = false;
   return 0;
 }
 
 toolkit::LRESULT SettingDlg::HandleCustomMessage(toolkit::UINT msg, toolkit::WPARAM w, toolkit::LPARAM,
                                                  bool& handled) {
-  if (msg == WM_ASSET_QUERY_DONE && w == WM_ASSET_QUERY_DONE) {
+  if (msg == WM_ASSET_QUERY_DONE && w == WM_ASSET_QUERY_DONE && querying_) {
     querying_ = false;
-    SetQueryButtonsEnabled(true);
+    SetWorking(nullptr);
+  } else if (msg == WM_INTERFACE_PROBE_DONE && probing_) {
+    OnProbeDone(w);
   }
   handled = false;
   return 0;
 }
 
-void SettingDlg::SetQueryButtonsEnabled(bool enabled) {
-  for (toolkit::CButtonUI* button : {saveButton_, cancelButton_, closeButton_, searchButton_}) {
-    if (button) button->SetEnabled(enabled);
+void SettingDlg::SetWorking(const wchar_t* tipId) {
+  if (auto* tip = m_pm.FindControl(kQueryTipLabel)) tip->SetText(tipId != nullptr ? tipId : kIdleTipId);
+  if (saveButton_) saveButton_->SetEnabled(tipId == nullptr);
+  if (tipId != nullptr) {
+    if (searchButton_) searchButton_->SetEnabled(false);
+  } else if (searchButton_) {
+    searchButton_->SetEnabled(true);  // after a query, whatever the fields hold
+    if (probing_) searchButton_->SetEnabled(false);
   }
 }
 
+void SettingDlg::StopWorker() {
+  if (!querying_ && !probing_) return;
+  Logger::Write(LogLevel::Warning, L"settings dialog closed while %s ran: the worker is told to stop",
+                querying_ ? L"the asset query" : L"the interface probe");
+  if (stop_) stop_->store(true);
+  querying_ = probing_ = false;
+}
+
 void SettingDlg::StartAssetQuery() {
-  if (querying_) return;
+  if (querying_ || probing_) return;
   const toolkit::CEditUI* addr = Edit(L"ControlAddrEdit");
   const toolkit::CEditUI* port = Edit(L"ControlPortEdit");
   if (addr == nullptr || port == nullptr) return;
   // The fields as they are at the click, saved or not.
   std::string addrText = platform::WideToAnsi(addr->GetText());
   std::string portText = platform::WideToAnsi(port->GetText());
+  stop_ = std::make_shared<std::atomic<bool>>(false);
   querying_ = true;
-  SetQueryButtonsEnabled(false);
+  SetWorking(kQueryingTipId);
   try {
-    std::thread(&SettingDlg::QueryAssetsThreadProc, this, std::move(addrText), std::move(portText)).detach();
+    std::thread(&SettingDlg::QueryAssetsThreadProc, GetHWND(), stop_, std::move(addrText), std::move(portText))
+        .detach();
   } catch (const std::system_error& e) {
     Logger::WriteA(LogLevel::Error, "asset query thread not created: %s", e.what());
     querying_ = false;
-    SetQueryButtonsEnabled(true);
+    SetWorking(nullptr);
   }
+}
+
+// The probe's requests may stall for minutes against a silent center: they run on a worker,
+// the tip line says so, and Cancel or close leave without waiting (nothing more is written).
+void SettingDlg::StartInterfaceProbe() {
+  const std::string center = platform::WideToUtf8(ConfigStore::Instance().GetCenterAddress());
+  stop_ = std::make_shared<std::atomic<bool>>(false);
+  probing_ = true;
+  SetWorking(kProbingTipId);
+  try {
+    std::thread([window = GetHWND(), stop = stop_, center] {
+      const HttpClient::CancelScope cancel(stop.get());  // a close ends the running request
+      const std::wstring version = ProbeInterfaceVersion(center, *stop);
+      if (version.empty()) return;  // stopped: the dialog is gone or going
+      toolkit::PostMessage(window, WM_INTERFACE_PROBE_DONE, version == L"V3" ? 3 : 2, 0);
+    }).detach();
+  } catch (const std::system_error& e) {
+    Logger::WriteA(LogLevel::Error, "interface probe thread not created: %s", e.what());
+    OnProbeDone(ProbeInterfaceVersion(center, *stop_) == L"V3" ? 3 : 2);
+  }
+}
+
+void SettingDlg::OnProbeDone(toolkit::WPARAM version) {
+  probing_ = false;
+  SetWorking(nullptr);
+  if (!ConfigStore::Instance().SetInterfaceVer(version == 3 ? L"V3" : L"V2")) {
+    WriteFailed();
+    return;
+  }
+  Close(1);
 }
 
 }  // namespace ui

@@ -1,15 +1,21 @@
 // Settings dialog: the asset query. The worker asks the center for its organisations and each
 // organisation's assets; every change of the asset list and every message box is carried to the
 // user-interface thread, and the worker waits for it, so the user sees the query's steps in order.
+// The worker finds the dialog through its window id each time and does nothing more once its stop
+// flag is set (the dialog sets it, on the user-interface thread, when it closes).
 // QueryAssetsThreadProc runs on the worker; the list helpers on the user-interface thread.
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "engine/CenterApi.h"
 #include "engine/Json.h"
 #include "foundation/HttpClient.h"
 #include "foundation/Logger.h"
 #include "foundation/PathCheck.h"
 #include "platform/Text.h"
+#include "toolkit/WindowRegistry.h"
 #include "ui/MsgDlg.h"
 #include "ui/SettingDlg.h"
 #include "ui/SettingDlgTexts.h"
@@ -42,15 +48,32 @@ bool IsUsableAsset(const std::wstring& oid, const std::wstring& id) {
 }
 
 struct QueryState {
-  SettingDlg* dialog;
   toolkit::HWND window;
-  std::string base;       // "https://addr:port"
+  std::shared_ptr<std::atomic<bool>> stop;
+  std::string addr, port;
   std::string lastReply;  // the last reply received, for the failure log line
   int added = 0;
+  bool Stopped() const { return stop->load(); }
 };
 
+// Runs `change` on the user-interface thread with the dialog, unless it has been told to stop
+// or is gone; the worker waits until it has run.
+template <typename F>
+void WithDialog(const QueryState& q, F change) {
+  toolkit::RunOnUiThread([&] {
+    if (q.Stopped()) return;
+    if (auto* dialog = dynamic_cast<SettingDlg*>(toolkit::WindowRegistry::Lookup(q.window))) change(*dialog);
+  });
+}
+
+// The detail of a failed request's box: a refused certificate is said as such, whatever else
+// the box would suggest. Read right after the request.
+const wchar_t* FailureDetail(const wchar_t* otherwise) {
+  return HttpClient::LastFailure() == HttpFailure::Certificate ? L"ids_center_certificate_refused" : otherwise;
+}
+
 void Box(const QueryState& q, const wchar_t* message, const wchar_t* detail) {
-  ShowMsgDlg(q.window, MsgDlgType::Error, message, detail);
+  WithDialog(q, [&](SettingDlg& dialog) { ShowMsgDlg(dialog.GetHWND(), MsgDlgType::Error, message, detail); });
 }
 
 }  // namespace
@@ -79,10 +102,11 @@ namespace {
 
 // The assets of one organisation, appended to the list in order.
 void QueryOrganisation(QueryState& q, const std::string& org) {
-  const std::optional<std::string> url = QueryUrl(q.base + "/asset/v1/org/" + org + "/assets");
+  if (q.Stopped()) return;
+  const std::optional<std::string> url = QueryUrl(center::AssetsUrl(q.addr, q.port, org));
   std::string reply;
   if (!url || !HttpClient::Instance().Get(url->c_str(), &reply, false, http::Trust::Center)) {
-    if (q.added == 0) Box(q, L"ids_net_error", L"ids_check_net_connect");
+    if (q.added == 0) Box(q, L"ids_net_error", FailureDetail(L"ids_check_net_connect"));
     return;
   }
   q.lastReply = reply;
@@ -100,21 +124,22 @@ void QueryOrganisation(QueryState& q, const std::string& org) {
                      json::Write(asset).substr(0, 200));
       continue;
     }
-    SettingDlg* dialog = q.dialog;
-    toolkit::RunOnUiThread([&] { dialog->AddAsset(oidText, idText); });
+    WithDialog(q, [&](SettingDlg& dialog) { dialog.AddAsset(oidText, idText); });
     ++q.added;
   }
 }
 
 }  // namespace
 
-void SettingDlg::QueryAssetsThreadProc(SettingDlg* dialog, std::string addr, std::string port) {
-  QueryState q{dialog, dialog->GetHWND(), "https://" + addr + ":" + port, {}, 0};
-  toolkit::RunOnUiThread([dialog] { dialog->ClearAssets(); });
-  const std::optional<std::string> url = QueryUrl(q.base + "/org/v1/orgs:filter-filter");
+void SettingDlg::QueryAssetsThreadProc(toolkit::HWND window, std::shared_ptr<std::atomic<bool>> stop,
+                                       std::string addr, std::string port) {
+  QueryState q{window, std::move(stop), std::move(addr), std::move(port), {}, 0};
+  const HttpClient::CancelScope cancel(q.stop.get());  // a close ends the running request
+  WithDialog(q, [](SettingDlg& dialog) { dialog.ClearAssets(); });
+  const std::optional<std::string> url = QueryUrl(center::OrganisationsUrl(q.addr, q.port));
   std::string reply;
   if (!url || !HttpClient::Instance().Get(url->c_str(), &reply, false, http::Trust::Center)) {
-    Box(q, L"ids_get_oid_id_failed", L"ids_check_server_port");
+    Box(q, L"ids_get_oid_id_failed", FailureDetail(L"ids_check_server_port"));
   } else {
     q.lastReply = reply;
     rapidjson::Document doc;
@@ -129,12 +154,13 @@ void SettingDlg::QueryAssetsThreadProc(SettingDlg* dialog, std::string addr, std
         QueryOrganisation(q, *orgId);
       }
     }
-    if (q.added == 0) {
+    if (q.added == 0 && !q.Stopped()) {
       Box(q, L"ids_interface_error", L"ids_please_try_again");
       Logger::WriteA(LogLevel::Error, "get oid failed, control return:%s", q.lastReply);
     }
-    toolkit::RunOnUiThread([&] { dialog->FinishAssets(q.added > 0); });
+    WithDialog(q, [&](SettingDlg& dialog) { dialog.FinishAssets(q.added > 0); });
   }
+  if (q.Stopped()) Logger::Write(LogLevel::Trace, L"asset query stopped: the settings dialog was closed");
   toolkit::SendMessage(q.window, WM_ASSET_QUERY_DONE, WM_ASSET_QUERY_DONE, 0);
 }
 

@@ -1,9 +1,12 @@
 // Settings dialog: reading the proxy controls, validating and storing the settings, and the
-// packet interface probe after a save. User-interface thread only.
-#include <cmath>
+// packet interface probe after a save. User-interface thread, except ProbeInterfaceVersion, which
+// runs on the save's worker.
+#include <atomic>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
+#include "engine/CenterApi.h"
 #include "foundation/ConfigStore.h"
 #include "foundation/HttpClient.h"
 #include "foundation/Logger.h"
@@ -20,15 +23,34 @@ constexpr int kVersionAttempts = 3;
 
 bool IsSelected(toolkit::COptionUI* option) { return option != nullptr && option->IsSelected(); }
 
-// The size limit as typed: ends in a digit, reads (as atof reads it) as a whole number of MiB
-// from 100 to 102400.
-bool IsValidMaxSize(const std::string& text) {
-  if (text.empty() || text.back() < '0' || text.back() > '9') return false;
-  const double value = std::atof(text.c_str());
-  return value >= 100 && value <= 102400 && value > 0 && std::floor(value) == value;
+bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
+
+// The proxy text that is longer than its field, as the detail of its box; null when all fit.
+const wchar_t* TooLongProxyText(const std::string& server, const std::string& user, const std::string& pwd,
+                                const std::string& domain) {
+  constexpr size_t kMax = sizeof(ProxySettings{}.Server) - 1;
+  if (server.size() > kMax) return L"ids_proxy_server_too_long";
+  if (user.size() > kMax) return L"ids_proxy_user_too_long";
+  if (pwd.size() > kMax) return L"ids_proxy_password_too_long";
+  if (domain.size() > kMax) return L"ids_proxy_domain_too_long";
+  return nullptr;
 }
 
 }  // namespace
+
+std::optional<int64_t> ParseMaxSize(const std::wstring& text) {
+  size_t begin = 0, end = text.size();
+  while (begin < end && IsBlank(text[begin])) ++begin;
+  while (end > begin && IsBlank(text[end - 1])) --end;
+  if (begin == end) return std::nullopt;
+  int64_t value = 0;
+  for (size_t i = begin; i < end; ++i) {
+    if (text[i] < L'0' || text[i] > L'9') return std::nullopt;
+    if (value <= kMaxDataSizeMiB) value = value * 10 + (text[i] - L'0');  // stays small however long
+  }
+  if (value < kMinDataSizeMiB || value > kMaxDataSizeMiB) return std::nullopt;
+  return value;
+}
 
 bool SettingDlg::ReadProxySettings(ProxySettings& proxy) {
   if (IsSelected(Option(L"NoProxyOPtion"))) {
@@ -57,11 +79,15 @@ bool SettingDlg::ReadProxySettings(ProxySettings& proxy) {
   // A text longer than its field is refused rather than cut: a shortened server or password
   // would silently point at something else.
   const std::string user = text(L"ProxyUserEdit"), pwd = text(L"ProxyPWEdit"), domain = text(L"ProxyDomainEdit");
-  if (!SetProxyText(proxy.Server, server) || !SetProxyText(proxy.User, user) || !SetProxyText(proxy.Pwd, pwd) ||
-      !SetProxyText(proxy.Domain, domain)) {
+  if (const wchar_t* tooLong = TooLongProxyText(server, user, pwd, domain)) {
     Logger::WriteA(LogLevel::Error, "proxy settings refused: a text is longer than 254 bytes (server %d, user %d, "
                    "password %d, domain %d bytes)", server.size(), user.size(), pwd.size(), domain.size());
-    ShowError(server.size() > 254 ? L"ids_proxy_server_no_null" : L"");
+    ShowError(tooLong);
+    return false;
+  }
+  if (!SetProxyText(proxy.Server, server) || !SetProxyText(proxy.User, user) || !SetProxyText(proxy.Pwd, pwd) ||
+      !SetProxyText(proxy.Domain, domain)) {
+    ShowError(L"ids_proxy_server_too_long");  // not reached: the lengths were checked above
     return false;
   }
   proxy.Port = static_cast<int32_t>(std::wcstol(port.c_str(), nullptr, 10));
@@ -85,9 +111,9 @@ bool SettingDlg::SaveCenterFields() {
   ConfigStore& config = ConfigStore::Instance();
   config.addr = addrText;  // stored as typed, without trimming
   config.port = portText;
-  config.WriteValue(L"ControlSetting", L"Addr", addrText);
-  config.WriteValue(L"ControlSetting", L"Port", portText);
-  return true;
+  const bool written = config.WriteValue(L"ControlSetting", L"Addr", addrText) &&
+                       config.WriteValue(L"ControlSetting", L"Port", portText);
+  return written || WriteFailed();
 }
 
 bool SettingDlg::SaveAsset() {
@@ -107,40 +133,43 @@ bool SettingDlg::SaveAsset() {
   ConfigStore& config = ConfigStore::Instance();
   config.oid = oid;
   config.id = id;
-  config.WriteValue(L"ControlSetting", L"Oid", oid);
-  config.WriteValue(L"ControlSetting", L"Id", id);
-  return true;
+  const bool written = config.WriteValue(L"ControlSetting", L"Oid", oid) &&
+                       config.WriteValue(L"ControlSetting", L"Id", id);
+  return written || WriteFailed();
 }
 
 bool SettingDlg::SaveMaxSize() {
   toolkit::CEditUI* size = Edit(L"ExperienceDate");
-  const std::wstring text = size ? size->GetText() : std::wstring();
-  if (!IsValidMaxSize(platform::WideToAnsi(text))) {
+  const std::optional<int64_t> value = ParseMaxSize(size ? size->GetText() : std::wstring());
+  if (!value) {
     ShowError(L"ids_please_set_valid_int32");
     return false;
   }
-  ConfigStore::Instance().SetMaxDataSize(text);
-  return true;
+  // Stored as the number it is, so it reads back as what was checked.
+  return ConfigStore::Instance().SetMaxDataSize(std::to_wstring(*value)) || WriteFailed();
+}
+
+bool SettingDlg::WriteFailed() {
+  Logger::Write(LogLevel::Error, L"settings not saved: the settings file could not be written");
+  ShowError(L"ids_settings_not_written");
+  return false;
 }
 
 bool SettingDlg::SaveSettings() {
   if (!SaveCenterFields() || !SaveAsset() || !SaveMaxSize()) return false;
   ProxySettings proxy;
   if (!ReadProxySettings(proxy)) return false;
-  ConfigStore::Instance().SaveProxy(proxy);
-  GetTesselVersion();
-  return true;
+  return ConfigStore::Instance().SaveProxy(proxy) || WriteFailed();
 }
 
-void SettingDlg::GetTesselVersion() {
-  const std::string url =
-      "https://" + platform::WideToUtf8(ConfigStore::Instance().GetCenterAddress()) + "/PacketV3/GetTesselVersion";
-  bool answered = false;
-  for (int attempt = 0; attempt < kVersionAttempts && !answered; ++attempt) {
+std::wstring SettingDlg::ProbeInterfaceVersion(const std::string& center, const std::atomic<bool>& stop) {
+  const std::string url = center::InterfaceProbeUrl(center);
+  for (int attempt = 0; attempt < kVersionAttempts; ++attempt) {
+    if (stop.load()) return L"";
     std::string reply;
-    answered = HttpClient::Instance().Post(url.c_str(), &reply, false, "{}", http::Trust::Center);
+    if (HttpClient::Instance().Post(url.c_str(), &reply, false, "{}", http::Trust::Center)) return L"V3";
   }
-  ConfigStore::Instance().SetInterfaceVer(answered ? L"V3" : L"V2");
+  return stop.load() ? L"" : L"V2";
 }
 
 }  // namespace ui

@@ -3,6 +3,8 @@
 // User-interface thread only (the helpers change controls).
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "toolkit/Toolkit.h"
@@ -36,5 +38,17 @@ void ShowValue(toolkit::CEditUI& edit, const std::wstring& text);
 // no such entry.
 std::wstring AssetEntryText(const std::wstring& oid, const std::wstring& id);
 bool ParseAssetEntry(const std::wstring& text, std::wstring& oid, std::wstring& id);
+
+// The experience-data size limit in MiB: digits only, with blanks around them allowed, from
+// 100 to 102400; anything else (a sign, a point, an exponent, an empty text) gives nothing.
+inline constexpr int64_t kMinDataSizeMiB = 100;
+inline constexpr int64_t kMaxDataSizeMiB = 102400;
+std::optional<int64_t> ParseMaxSize(const std::wstring& text);
+
+// The line under the asset row: the hint while idle, a working text while a worker runs.
+inline constexpr const wchar_t* kQueryTipLabel = L"QueryTipLabel";
+inline constexpr const wchar_t* kIdleTipId = L"ids_enter_ip_port_check_mark";
+inline constexpr const wchar_t* kQueryingTipId = L"ids_querying_center_please_wait";
+inline constexpr const wchar_t* kProbingTipId = L"ids_saving_center_please_wait";
 
 }  // namespace ui

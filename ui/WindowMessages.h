@@ -14,5 +14,9 @@ inline constexpr toolkit::UINT WM_PROXY_TEST_RESULT = toolkit::WM_USER + 100;
 inline constexpr toolkit::UINT WM_MAINDLG_STAGE = toolkit::WM_USER + 101;
 // Asset query finished, sent by the settings dialog's query worker (wParam also 0x538).
 inline constexpr toolkit::UINT WM_ASSET_QUERY_DONE = 0x538;
+// Interface probe after a save finished, posted by its worker: wParam 3 for "V3", 2 for "V2".
+inline constexpr toolkit::UINT WM_INTERFACE_PROBE_DONE = toolkit::WM_USER + 102;
+// The work dialog's task thread has returned (posted by the engine's end hook): wParam the task.
+inline constexpr toolkit::UINT WM_TASK_THREAD_ENDED = toolkit::WM_USER + 103;
 
 }  // namespace ui

@@ -23,6 +23,10 @@ int ProgressPercent(int64_t done, int64_t total) {
 WorkDlg::WorkDlg(int mode)
     : mode_(static_cast<WorkDlgMode>(mode)), engine_(std::make_unique<CLogic>(this)) {
   if (mode < 0 || mode > 2) mode_ = WorkDlgMode::Sync;
+  // Task thread: a post through the window id, dropped once the window is gone.
+  engine_->SetTaskEndHook([this](int task) {
+    toolkit::PostMessage(window_.load(), WM_TASK_THREAD_ENDED, static_cast<toolkit::WPARAM>(task), 0);
+  });
 }
 
 // The engine joins its task thread when it is destroyed; the opener deletes the dialog only once
@@ -38,6 +42,7 @@ const toolkit::NotifyMap& WorkDlg::GetMessageMap() const {
 }
 
 void WorkDlg::InitWindow() {
+  window_.store(GetHWND());
   auto find = [this](const wchar_t* name) { return m_pm.FindControl(name); };
   closeButton_ = dynamic_cast<toolkit::CButtonUI*>(find(L"closebtn"));
   dataList_ = dynamic_cast<toolkit::CListUI*>(find(L"DataList"));
@@ -69,24 +74,43 @@ void WorkDlg::OnClick(toolkit::TNotifyUI& msg) {
       toolkit::PostMessage(GetHWND(), toolkit::WM_CLOSE, 0, 0);
     } else if (action == L"ids_finished") {
       Close(1);
-    } else if (action == L"ids_download_upload") {
-      StartDownloadUpload();
-    } else if (action == L"ids_update") {
-      StartUpdate();
+    } else if (action == L"ids_download_upload" || action == L"ids_update") {
+      if (!DeferWhileFinishing(action)) RunClick(action);
     }
   } else if (name == L"ReTryButton") {
+    if (!DeferWhileFinishing(name)) RunClick(name);
+  } else if (name == L"WaitDownloadButton") {
+    // The patch dialog writes the choice into the engine's patch data and this dialog's patch
+    // row on Confirm: it opens only while no task runs (the button is disabled meanwhile).
+    if (IsWorking()) {
+      Logger::Write(LogLevel::Trace, L"patch selection not opened: a task runs");
+    } else {
+      RunModal(std::make_unique<PatchFilterDlg>(engine_.get(), &rows_), GetHWND(), kExStyleAppDialog, this);
+    }
+  }
+  toolkit::WindowImplBase::OnClick(msg);
+}
+
+void WorkDlg::RunClick(const std::wstring& click) {
+  if (click == L"ids_download_upload") {
+    StartDownloadUpload();
+  } else if (click == L"ids_update") {
+    StartUpdate();
+  } else if (click == L"ReTryButton") {
     if (mode_ == WorkDlgMode::Sync) {
       RetrySync();
     } else if (StartSecondTask(TextsForMode(mode_).secondTask)) {
       HideRetry();
     }
-  } else if (name == L"WaitDownloadButton") {
-    // The button exists once the check has read the patch lists and is hidden while files move,
-    // so the engine leaves its patch data alone while the dialog is open. The dialog writes the
-    // choice into the engine and this dialog's patch row on Confirm.
-    RunModal(std::make_unique<PatchFilterDlg>(engine_.get(), &rows_), GetHWND(), kExStyleAppDialog, this);
   }
-  toolkit::WindowImplBase::OnClick(msg);
+}
+
+// The last event has been handled but the task thread has not yet returned: the click waits for
+// the thread's end (WM_TASK_THREAD_ENDED) instead of being dropped.
+bool WorkDlg::DeferWhileFinishing(const std::wstring& click) {
+  if (taskRunning_ || !engine_->busy.load()) return false;
+  pendingClick_ = click;
+  return true;
 }
 
 void WorkDlg::RetrySync() {
@@ -164,7 +188,8 @@ void WorkDlg::OnSelectChanged(toolkit::TNotifyUI& msg) {
 void WorkDlg::OnTimer(toolkit::TNotifyUI& /*msg*/) {
   const int64_t done = engine_->progressDone.load();
   const int64_t total = engine_->progressTotal.load();
-  SetStatus(TextsForMode(mode_).timerStatus);
+  // While the experience data is posted the line tells so, with the upload's own progress.
+  SetStatus(uploading_ ? L"ids_upload_ing" : TextsForMode(mode_).timerStatus);
   const std::wstring file = CurrentFile();
   if (!file.empty()) {
     if (fileLabel_) fileLabel_->SetText(L"ids_current_file");
@@ -202,9 +227,49 @@ toolkit::LRESULT WorkDlg::OnClose(toolkit::UINT, toolkit::WPARAM, toolkit::LPARA
   // meanwhile (also one that ended without a last event) lets the dialog close.
   if (engine_->busy.load()) {
     engine_->cancel.exchange(true);
+    userCancelled_ = true;  // the engine may clear its flag before its last event
     handled = true;
   }
   return 0;
+}
+
+void WorkDlg::OnTaskThreadEnded(int task) {
+  if (threadsAlive_ > 0) --threadsAlive_;
+  if (threadsAlive_ > 0 || engine_->busy.load()) return;  // a later start is still running
+  if (taskRunning_) LeaveRunningState(task);
+  UpdatePatchButton();
+  if (!pendingClick_.empty()) {
+    const std::wstring click = std::move(pendingClick_);
+    pendingClick_.clear();
+    RunClick(click);
+  }
+}
+
+// The task returned without its last event (the engine showed its own box, if any): the dialog
+// stops showing it as running. A first task's failure closes the dialog, as its failed last
+// event does; after a second task the dialog stays, offering the retry where work is left.
+void WorkDlg::LeaveRunningState(int task) {
+  Logger::Write(LogLevel::Warning, L"task %d ended without its last event", task);
+  TaskEnded();
+  StopTimer();
+  Finish(L"ids_finished");
+  SetStatus(L"");
+  ClearLine();
+  uploading_ = false;
+  if (task == TaskType::SyncData || task == TaskType::CheckUpdate || task == TaskType::PrepareUpdateData) {
+    ForcedClose();
+  } else if (mode_ == WorkDlgMode::Sync) {
+    Retry(L"ids_go_on_synchronization");
+  } else if (HasPendingItems()) {
+    Retry(TextsForMode(mode_).retryText);
+  }
+}
+
+void WorkDlg::UpdatePatchButton() {
+  CMyListContainerElementUI* patchRow = PatchRow();
+  if (patchRow != nullptr && patchRow->GetPatchButton() != nullptr) {
+    patchRow->GetPatchButton()->SetEnabled(!IsWorking());
+  }
 }
 
 void WorkDlg::OnFinalMessage(toolkit::HWND hwnd) {
@@ -234,6 +299,8 @@ toolkit::LRESULT WorkDlg::HandleCustomMessage(toolkit::UINT msg, toolkit::WPARAM
                                               bool& handled) {
   if (msg >= WM_LOGIC_EVENT && msg <= WM_LOGIC_EVENT + LogicEvent::PrepareExperienceItem) {
     OnEngineEvent(static_cast<int>(msg - WM_LOGIC_EVENT), w);
+  } else if (msg == WM_TASK_THREAD_ENDED) {
+    OnTaskThreadEnded(static_cast<int>(w));
   }
   handled = false;
   return 0;

@@ -4,9 +4,11 @@
 // Threads: the engine's task thread calls OnLogicEvent only; every code but 16 is carried to the
 // user-interface thread by a blocking send, so the handlers may read the work list while the task
 // waits. Code 16 (the file in transfer) is stored under a lock and read by the 1000 ms timer.
-// Everything else runs on the user-interface thread.
+// When a task thread returns, the engine's end hook posts WM_TASK_THREAD_ENDED (through the
+// window id kept in an atomic). Everything else runs on the user-interface thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -65,6 +67,17 @@ class WorkDlg : public DialogBase, public ILogicCallBack {
   void OnFinalMessage(toolkit::HWND hwnd) override;
 
  private:
+  // A task thread has returned: leaves the running state when its last event never came, carries
+  // out a start click that came while the engine finished, and frees the patch button.
+  void OnTaskThreadEnded(int task);
+  void LeaveRunningState(int task);
+  // The patch-selection button acts only while no task runs (its dialog changes the engine's
+  // patch data); shown disabled meanwhile.
+  void UpdatePatchButton();
+  // A start click (ReTryButton, or the StatusButton's start action) while the engine finishes its
+  // last task is kept and carried out once the engine is idle.
+  bool DeferWhileFinishing(const std::wstring& click);
+  void RunClick(const std::wstring& click);
   // Event reactions (WorkDlgEvents.cpp).
   void OnEngineEvent(int code, uintptr_t param);
   void OnSyncEvent(int code, uintptr_t param);
@@ -111,10 +124,15 @@ class WorkDlg : public DialogBase, public ILogicCallBack {
   toolkit::CLabelUI* fileLabel_ = nullptr;
   toolkit::CLabelUI* fileNameLabel_ = nullptr;
   WorkDlgMode mode_;
+  std::atomic<toolkit::HWND> window_{};  // for the engine's end hook; declared before the engine
   std::unique_ptr<CLogic> engine_;
   mutable std::mutex fileMutex_;
   std::wstring currentFile_;  // guarded by fileMutex_
   bool taskRunning_ = false;
+  int threadsAlive_ = 0;        // task starts whose thread has not reported its end
+  std::wstring pendingClick_;   // a start click kept until the engine is idle
+  bool uploading_ = false;      // the experience data is being posted (the timer's texts)
+  bool userCancelled_ = false;  // the user confirmed cancelling the running task
   bool questionOpen_ = false;
   bool forcedClosePending_ = false;
   bool closed_ = false;

@@ -129,6 +129,7 @@ void WorkDlg::OnCheckItemResult(size_t i) {
     if (item->name == kPatchItemName) {
       row->AddCountLabel(static_cast<uint32_t>(engine_->patchList.size()));
       row->AddPatchButton();
+      UpdatePatchButton();  // usable once the check has ended
     }
   } else if (item->state == DataItemState::NotNeeded) {
     row->SetStateText(L"ids_no_need_to_download");
@@ -154,10 +155,12 @@ void WorkDlg::OnTransferEvent(int code, uintptr_t param) {
     if (item->state == DataItemState::UploadPending || item->state == DataItemState::UploadFailed) {
       row->SetStateText(L"ids_upload_ing");
       SetStatus(L"ids_upload_ing");
+      uploading_ = true;
     }
     return;
   }
   // TransferItemResult
+  uploading_ = false;
   ClearLine();
   {
     std::lock_guard<std::mutex> lock(fileMutex_);
@@ -167,6 +170,7 @@ void WorkDlg::OnTransferEvent(int code, uintptr_t param) {
   if (const wchar_t* text = TransferResultStateText(item->state)) row->SetStateText(text);
   if (item->state == DataItemState::Failed && patchRow && patchRow->GetPatchButton()) {
     patchRow->GetPatchButton()->SetVisible(true);
+    UpdatePatchButton();  // shown, but usable only once the download has ended
   }
 }
 
@@ -307,7 +311,8 @@ constexpr PullOutcome kPullOutcomes[] = {
 
 }  // namespace
 
-// The pull's last event; it does not look at the cancel flag.
+// The pull's last event. A pull the user cancelled shows no failure box: the row and the retry
+// say what is left.
 void WorkDlg::OnExperienceSyncResult(uintptr_t param) {
   StopTimer();
   TaskEnded();
@@ -331,7 +336,8 @@ void WorkDlg::OnExperienceSyncResult(uintptr_t param) {
   }
   SetStatus(outcome->status);
   ClearLine();
-  Box(outcome->boxType, outcome->boxMessage, outcome->boxDetail);
+  const bool userCancel = Cancelled() && item->state == DataItemState::Failed;
+  if (!userCancel) Box(outcome->boxType, outcome->boxMessage, outcome->boxDetail);
   if (outcome->close) ForcedClose();
 }
 

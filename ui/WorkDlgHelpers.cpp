@@ -88,7 +88,9 @@ void WorkDlg::HideRetry() {
 
 void WorkDlg::ForcedClose() { toolkit::PostMessage(GetHWND(), toolkit::WM_CLOSE, 0, 1); }
 
-bool WorkDlg::Cancelled() const { return engine_->IsCancel(); }
+// The user's confirmed cancel of this task counts even when the engine has already cleared its
+// flag (the experience-data pull does so before its last event).
+bool WorkDlg::Cancelled() const { return userCancelled_ || engine_->IsCancel(); }
 
 int WorkDlg::Box(int type, const std::wstring& messageId, const std::wstring& detailId) {
   return ShowMsgDlg(GetHWND(), static_cast<MsgDlgType>(type), messageId, detailId);
@@ -101,6 +103,9 @@ void WorkDlg::StartTask(int task) {
     starter = g_starterForTesting;
   }
   taskRunning_ = true;
+  userCancelled_ = false;
+  ++threadsAlive_;
+  UpdatePatchButton();
   if (starter) {
     starter(*engine_, task);
   } else {
@@ -108,6 +113,10 @@ void WorkDlg::StartTask(int task) {
   }
 }
 
-void WorkDlg::TaskEnded() { taskRunning_ = false; }
+void WorkDlg::TaskEnded() {
+  taskRunning_ = false;
+  uploading_ = false;
+  UpdatePatchButton();
+}
 
 }  // namespace ui

@@ -19,7 +19,7 @@ TRADITIONAL_OVERRIDES = {
 }
 
 # Phrases where the conversion picks a word that reads wrong in this program's context.
-TRADITIONAL_PHRASES = {"型別": "類型", "測試透過": "測試通過", "釋出": "發佈"}
+TRADITIONAL_PHRASES = {"型別": "類型", "測試透過": "測試通過", "釋出": "發佈", "透過驗證": "通過驗證"}
 
 def read_texts(path):
     groups = []

@@ -7,9 +7,12 @@
 #include <fstream>
 
 #include "engine/CLogic.h"
+#include "engine/MessageBoxHook.h"
+#include "engine/PlatformNotice.h"
 #include "foundation/ConfigStore.h"
 #include "platform/Text.h"
 #include "tests/engine/CheckFixture.h"
+#include "tests/support/SystemTrust.h"
 #include "tests/support/ZipBuilder.h"
 
 namespace {
@@ -121,6 +124,81 @@ TEST_F(CheckTaskTest, BadDescriptionsFailOnlyTheirItem) {
   EXPECT_EQ(engine.items[3].state, DataItemState::Pending);
   EXPECT_FALSE(std::filesystem::exists(dir_.Path() / "data/inst/x"));
   EXPECT_FALSE(std::filesystem::exists(dir_.Path() / "x"));
+}
+
+// Missing platform credentials fail every check; the user is told which settings are missing,
+// in one box per run (a second check in the same run shows none), and only when both are set
+// does the check go out again.
+TEST_F(CheckTaskTest, MissingCredentialsAreNamedInOneBoxPerRun) {
+  SyncKeys({{L"a_type", L"1"}, {L"b_type", L"1"}});
+  platform_->SetDescription("a_type", Description("2", {"https://h.example/a/ok.bin"}));
+  platform_->SetDescription("b_type", Description("2", {"https://h.example/b/ok.bin"}));
+  std::vector<std::pair<std::wstring, std::wstring>> boxes;
+  engine::SetMsgDlgHook([&](void*, int, const std::wstring& message, const std::wstring& detail) {
+    boxes.emplace_back(message, detail);
+    return 1;
+  });
+  const struct {
+    const wchar_t* missing;  // null: both set
+    const wchar_t* detail;
+  } cases[] = {{L"AppId", L"ids_platform_appid_missing"},
+               {L"SignKey", L"ids_platform_signkey_missing"},
+               {L"both", L"ids_platform_credentials_missing"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::WideToUtf8(c.missing));
+    engine::ResetPlatformNoticesForTesting();
+    boxes.clear();
+    SetSetting(L"UpgradePlatform", L"AppId", platform::Utf8ToWide(kAppId));
+    SetSetting(L"UpgradePlatform", L"SignKey", platform::Utf8ToWide(kSignKey));
+    for (const wchar_t* key : {L"AppId", L"SignKey"}) {
+      if (std::wstring(c.missing) == key || std::wstring(c.missing) == L"both") {
+        ASSERT_TRUE(ConfigStore::Instance().WriteValue(L"UpgradePlatform", key, std::nullopt));
+      }
+    }
+    for (int run = 0; run < 2; ++run) {
+      EventRecorder rec;
+      CLogic engine(&rec);
+      RunCheck(engine, rec);
+      EXPECT_EQ(rec.CodesAndParams().back(), (std::pair<int, uintptr_t>{LogicEvent::CheckFinished, 0}));
+    }
+    EXPECT_EQ(boxes, (std::vector<std::pair<std::wstring, std::wstring>>{{L"ids_check_failed", c.detail}}));
+  }
+  EXPECT_TRUE(platform_->Requests().empty());
+  boxes.clear();
+  SetSetting(L"UpgradePlatform", L"AppId", platform::Utf8ToWide(kAppId));
+  SetSetting(L"UpgradePlatform", L"SignKey", platform::Utf8ToWide(kSignKey));
+  EventRecorder rec;
+  CLogic engine(&rec);
+  RunCheck(engine, rec);
+  EXPECT_EQ(rec.CodesAndParams().back(), (std::pair<int, uintptr_t>{LogicEvent::CheckFinished, 1}));
+  EXPECT_TRUE(boxes.empty());
+  engine::SetMsgDlgHook(nullptr);
+  engine::ResetPlatformNoticesForTesting();
+}
+
+// An upgrade platform whose certificate nobody vouches for: every item fails, and one box per
+// run says that the certificate was refused.
+TEST_F(CheckTaskTest, RefusedPlatformCertificateIsSaidOnce) {
+  SyncKeys({{L"a_type", L"1"}, {L"b_type", L"1"}});
+  platform_->SetDescription("a_type", Description("2", {"https://h.example/a/ok.bin"}));
+  platform_->SetDescription("b_type", Description("2", {"https://h.example/b/ok.bin"}));
+  testsupport::TrustForInternetHosts({});  // the test CA is no longer trusted for the platform
+  std::vector<std::pair<std::wstring, std::wstring>> boxes;
+  engine::SetMsgDlgHook([&](void*, int, const std::wstring& message, const std::wstring& detail) {
+    boxes.emplace_back(message, detail);
+    return 1;
+  });
+  engine::ResetPlatformNoticesForTesting();
+  for (int run = 0; run < 2; ++run) {
+    EventRecorder rec;
+    CLogic engine(&rec);
+    RunCheck(engine, rec);
+    EXPECT_EQ(rec.CodesAndParams().back(), (std::pair<int, uintptr_t>{LogicEvent::CheckFinished, 0}));
+  }
+  EXPECT_EQ(boxes, (std::vector<std::pair<std::wstring, std::wstring>>{
+                       {L"ids_check_failed", L"ids_platform_certificate_refused"}}));
+  engine::SetMsgDlgHook(nullptr);
+  engine::ResetPlatformNoticesForTesting();
 }
 
 TEST_F(CheckTaskTest, PatchTypeBringsThePatchLibrary) {

@@ -3,6 +3,9 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 #include <thread>
 
 #include "engine/CLogic.h"
@@ -54,6 +57,27 @@ TEST_F(TaskFrameTest, LastEventWhileBusyThenIdle) {
     EXPECT_EQ(events[0].param, 0u);
     EXPECT_TRUE(events[0].busy) << "task " << task;
   }
+}
+
+// The end hook runs once per started task, on the task thread, after the body has returned (the
+// busy flag already cleared), also for a task that sends no event at all.
+TEST_F(TaskFrameTest, EndHookRunsAfterEveryTaskBody) {
+  std::mutex mutex;
+  std::vector<std::pair<int, bool>> ended;  // task, busy at the hook
+  {
+    EventRecorder rec;
+    CLogic engine(&rec);
+    rec.Watch(&engine);
+    const std::thread::id owner = std::this_thread::get_id();
+    engine.SetTaskEndHook([&](int task) {
+      EXPECT_NE(std::this_thread::get_id(), owner);
+      std::lock_guard<std::mutex> lock(mutex);
+      ended.emplace_back(task, engine.busy.load());
+    });
+    engine.StartTask(TaskType::CheckUpdate);
+    engine.StartTask(7);  // no body, no event
+  }  // the destructor joins the last task thread
+  EXPECT_EQ(ended, (std::vector<std::pair<int, bool>>{{TaskType::CheckUpdate, false}, {7, false}}));
 }
 
 TEST_F(TaskFrameTest, EngineWithoutSinkRunsToTheEnd) {

@@ -46,13 +46,13 @@ bool HasHan(const std::string& utf8) {
 
 TEST(LanguageFiles, CarryTheSameIdsInTheSameOrderAndGroups) {
   LanguageFile cn = Load(kFiles[0]);
-  ASSERT_EQ(cn.texts.size(), 203u);
-  EXPECT_EQ(cn.byId.size(), 202u);
+  ASSERT_EQ(cn.texts.size(), 215u);
+  EXPECT_EQ(cn.byId.size(), 214u);
   EXPECT_EQ(cn.groups.size(), 18u);
   int idsPrefix = 0, upload = 0;
   for (const auto& [id, value] : cn.byId) idsPrefix += id.rfind("ids_", 0) == 0;
   for (const auto& [id, value] : cn.texts) upload += id == "ids_upload_ing";
-  EXPECT_EQ(idsPrefix, 170);
+  EXPECT_EQ(idsPrefix, 182);
   EXPECT_EQ(upload, 2);
   for (const char* name : {kFiles[1], kFiles[2]}) {
     LanguageFile other = Load(name);

@@ -177,6 +177,21 @@ TEST_F(LeakSettingDlgTest, EmptyGroupsAreRefused) {
   EXPECT_EQ(File(L"LeakType"), L"<missing>");  // the lists were not written
 }
 
+// A settings file that cannot be written: for the period and for the lists, the save says so
+// in a box and the dialog stays open.
+TEST_F(LeakSettingDlgTest, ASaveWhoseWritesFailSaysSoAndStaysOpen) {
+  for (bool fixedPeriod : {false, true}) {
+    SCOPED_TRACE(fixedPeriod ? "fixed period" : "all dates");
+    Open("LeakDate=0\n");
+    if (fixedPeriod) SetPeriod(L"2021-12-01", L"2021-12-02");
+    Store().Load(uitest::UnwritableSettingsPath(dir));
+    boxes.boxes.clear();
+    Save();
+    EXPECT_EQ(boxes.boxes, (std::vector<SeenBox>{{1, L"ids_setting_error", L"ids_settings_not_written"}}));
+    EXPECT_FALSE(Closed());
+  }
+}
+
 TEST_F(LeakSettingDlgTest, PeriodIsSavedOnlyWhenValid) {
   struct Case {
     const wchar_t* begin;

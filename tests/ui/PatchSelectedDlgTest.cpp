@@ -135,6 +135,8 @@ TEST_F(PatchDlgFixture, ViewLinkOpensTheSelectedView) {
 // The work dialog's patch button opens the selection modally; its Confirm reaches the engine.
 TEST_F(PatchDlgFixture, PatchButtonOpensTheSelection) {
   MakePatches({{"KB1", true, 100}, {"KB2", true, 200}});
+  harness->Event(LogicEvent::CheckFinished, 1);  // the button acts once the check has ended
+  harness->TaskThreadEnded(TaskType::CheckUpdate);
   bool opened = false;
   WhenOpen<ui::PatchFilterDlg>([](ui::PatchFilterDlg& d) { return d.IsFilled(); },
                                [&](ui::PatchFilterDlg& d) {

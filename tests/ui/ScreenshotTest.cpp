@@ -12,6 +12,7 @@
 #include "toolkit/TestDriver.h"
 #include "ui/Language.h"
 #include "ui/MsgDlg.h"
+#include "ui/MyListContainerElementUI.h"
 
 namespace {
 
@@ -24,44 +25,15 @@ CControlUI* Make(CControlUI* c, const std::wstring& attributes, const std::wstri
   return c;
 }
 
-// A row as the work dialog builds it: check box with the package type, version, size, state.
+// A row as the work dialog builds it (the dialog's own row class): type, version, size, state,
+// and on the patch row the count and the patch button after the type.
 void AddWorkRow(toolkit::CListUI* list, int index, const wchar_t* type, const wchar_t* version,
                 const wchar_t* size, const wchar_t* state, bool patchButton) {
-  auto* row = new toolkit::CListContainerElementUI;
-  row->ApplyAttributeList(index % 2 == 0
-      ? L"height=\"30\" bordersize=\"0\" bordercolor=\"#FFF9F9F9\" bkcolor=\"#FFF9F9F9\""
-      : L"height=\"30\" bordersize=\"0\" bordercolor=\"#FFFFFFFF\" bkcolor=\"#FFFFFFFF\"");
-  auto* cells = new toolkit::CHorizontalLayoutUI;
-  row->Add(cells);
-  auto* check = new toolkit::CCheckBoxUI;
-  Make(check, L"endellipsis=\"true\" font=\"3\" width=\"178\" padding=\"15, 0, 0, 0\" textcolor=\"#FF000000\" "
-              L"hottextcolor=\"#FF000000\" selectedtextcolor=\"#FF000000\" disabledtextcolor=\"#FF000000\" "
-              L"textpadding=\"20,2,0,0\" align=\"left\" "
-              L"selectedimage=\"file='checkbox_image.png' source='14,0,28,14' dest='0,8,16,24'\" "
-              L"normalimage=\"file='checkbox_image.png' source='0,0,14,14' dest='0,8,16,24'\"");
-  check->SetResourceText(true);
-  check->SetText(type);
-  check->SetCheck(true, false);
-  cells->Add(check);
-  const wchar_t* cellAttrs[] = {
-      L"width=\"100\" font=\"3\" textcolor=\"#FF000000\" padding=\"10, 0, 0, 0\"",
-      L"width=\"96\" font=\"3\" textcolor=\"#FF000000\" padding=\"10, 0, 0, 0\"",
-      L"endellipsis=\"true\" font=\"3\" textcolor=\"#FF000000\" padding=\"10, 0, 0, 0\""};
-  const wchar_t* texts[] = {version, size, state};
-  for (int i = 0; i < 3; ++i) {
-    cells->Add(Make(new CControlUI, L"width=\"1\""));
-    auto* label = new toolkit::CLabelUI;
-    Make(label, cellAttrs[i], texts[i]);
-    if (i == 2) label->SetResourceText(true);
-    cells->Add(label);
-  }
+  auto* row = new ui::CMyListContainerElementUI(index, type, version, size, state);
   if (patchButton) {
-    cells->Add(Make(new toolkit::CLabelUI, L"endellipsis=\"true\" font=\"3\" padding=\"5, 5, 0, 5\" width=\"40\"", L"12/40"));
-    auto* button = new toolkit::CButtonUI;
-    Make(button, L"name=\"WaitDownloadButton\" width=\"16\" height=\"16\" padding=\"1, 7, 6, 0\" bkimage=\"wait_download.png\"");
-    button->SetResourceText(true);
-    button->SetToolTip(L"ids_patch_selection");
-    cells->Add(button);
+    row->AddCountLabel(40);
+    row->GetCountLabel()->SetText(L"12/40");
+    row->AddPatchButton();
   }
   list->Add(row);
 }
@@ -102,7 +74,7 @@ void FillWork(toolkit::CPaintManagerUI& pm) {
   AddWorkRow(list, 2, L"norwen_linuxserver_client", L"2.1.0.12", L"80.00 MB", L"ids_no_need_to_download", false);
   AddWorkRow(list, 3, L"norwen_winsrv_bd_virus", L"7.3.1.2", L"1.02 GB", L"ids_wait_to_be_downloaded", false);
   AddWorkRow(list, 4, L"ids_e_i_data", L"-", L"12.50 KB", L"ids_to_be_uploaded", false);
-  AddWorkRow(list, 5, L"norwen_win_patch", L"-", L"356.00 MB", L"ids_wait_to_be_downloaded", true);
+  AddWorkRow(list, 5, L"ids_patch_file", L"-", L"356.00 MB", L"ids_wait_to_be_downloaded", true);
   pm.FindControl(L"StatusLable")->SetText(L"ids_download_ing");
   pm.FindControl(L"SizeLable")->SetText(L"1.50 MB/12.00 MB");
   pm.FindControl(L"FileLable")->SetText(L"ids_current_file");

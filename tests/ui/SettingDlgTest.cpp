@@ -13,6 +13,7 @@
 #include "toolkit/WindowRegistry.h"
 #include "ui/Language.h"
 #include "ui/MainDlg.h"
+#include "ui/SettingDlgTexts.h"
 
 namespace {
 
@@ -22,11 +23,6 @@ using uitest::SeenBox;
 constexpr int kError = 1;
 
 class SettingDlgTest : public uitest::SettingDlgFixture {};
-
-// The organisation answer comes late, so the query is still running while the test acts.
-void CenterFaultDelay(peers::CenterState& state) {
-  state.SetFault(peers::CenterEndpoint::Organisations, {200, R"({"orgs":["o1"]})", 1, false, 1500});
-}
 
 TEST(SettingDlgPortTest, AcceptsOnlyDecimalPortsUpTo65535) {
   for (const wchar_t* good : {L"0", L"1", L"443", L"65535", L"00080", L"0000000000065535"}) {
@@ -174,8 +170,10 @@ TEST_F(SettingDlgTest, QueryListsEveryAssetAndSaveStoresTheChosenOne) {
   Open();
   ASSERT_TRUE(TestDriver::Click(*dlg, L"SearchButton"));
   EXPECT_FALSE(Enabled(L"SaveButton"));
-  EXPECT_FALSE(Enabled(L"closebtn"));
+  EXPECT_TRUE(Enabled(L"closebtn"));  // a close stops the query
+  EXPECT_EQ(Raw(L"QueryTipLabel"), L"ids_querying_center_please_wait");
   ASSERT_TRUE(WaitQueryDone());
+  EXPECT_EQ(Raw(L"QueryTipLabel"), L"ids_enter_ip_port_check_mark");
   EXPECT_TRUE(boxes.boxes.empty());
   ASSERT_EQ(Combo()->GetCount(), 4);
   EXPECT_EQ(Combo()->GetCurSel(), 1);
@@ -186,16 +184,15 @@ TEST_F(SettingDlgTest, QueryListsEveryAssetAndSaveStoresTheChosenOne) {
   TestDriver::Screenshot(*dlg, TestDriver::ScreenshotDir() + "/ui_setting_en.png");
 
   Combo()->SelectItem(3, false);
-  SetField(L"ExperienceDate", L"2048.0");
+  SetField(L"ExperienceDate", L" 02048 ");
   ASSERT_TRUE(TestDriver::Click(*dlg, L"SaveButton"));
-  TestDriver::RunUntilIdle(500);
+  EXPECT_TRUE(uitest::RunUntil([this] { return dlg->IsClosed(); }, 10000));
   EXPECT_TRUE(boxes.boxes.empty());
-  EXPECT_TRUE(dlg->IsClosed());
   EXPECT_EQ(Setting(L"ControlSetting", L"Addr"), L"127.0.0.1");
   EXPECT_EQ(Setting(L"ControlSetting", L"Port"), CenterPort());
   EXPECT_EQ(Setting(L"ControlSetting", L"Oid"), L"org3");
   EXPECT_EQ(Setting(L"ControlSetting", L"Id"), L"b1");
-  EXPECT_EQ(Setting(L"TheMaxDateSize", L"MaxSize"), L"2048.0");  // as typed
+  EXPECT_EQ(Setting(L"TheMaxDateSize", L"MaxSize"), L"2048");  // the number, as it reads back
   EXPECT_EQ(Setting(L"ProxySetting", L"Type"), L"0");
   EXPECT_EQ(Setting(L"TesselInterfaceVer", L"InterfaceVer"), L"V3");
   EXPECT_EQ(ConfigStore::Instance().oid, L"org3");
@@ -279,12 +276,13 @@ TEST_F(SettingDlgTest, SaveRefusesInvalidFieldsAndKeepsWhatWasWrittenBefore) {
       {"size empty", L"127.0.0.1", p, L"o1", L"", nullptr, nullptr, L"ids_please_set_valid_int32", L"127.0.0.1", L"o1"},
       {"size ends in a letter", L"127.0.0.1", p, L"o1", L"1024a", nullptr, nullptr, L"ids_please_set_valid_int32", L"127.0.0.1", L"o1"},
       {"size with a fraction", L"127.0.0.1", p, L"o1", L"100.5", nullptr, nullptr, L"ids_please_set_valid_int32", L"127.0.0.1", L"o1"},
+      {"size as an exponent", L"127.0.0.1", p, L"o1", L"1.0e5", nullptr, nullptr, L"ids_please_set_valid_int32", L"127.0.0.1", L"o1"},
       {"proxy without server", L"127.0.0.1", p, L"o1", L"1024", L"", L"3128", L"ids_proxy_server_no_null", L"127.0.0.1", L"o1"},
       {"proxy without port", L"127.0.0.1", p, L"o1", L"1024", L"127.0.0.1", L"", L"ids_proxy_port_error", L"127.0.0.1", L"o1"},
-      {"proxy server longer than its field", L"127.0.0.1", p, L"o1", L"1024", longServer.c_str(), L"3128", L"ids_proxy_server_no_null", L"127.0.0.1", L"o1"},
+      {"proxy server longer than its field", L"127.0.0.1", p, L"o1", L"1024", longServer.c_str(), L"3128", L"ids_proxy_server_too_long", L"127.0.0.1", L"o1"},
       {"proxy port too big", L"127.0.0.1", p, L"o1", L"1024", L"127.0.0.1", L"65536", L"ids_proxy_port_error", L"127.0.0.1", L"o1"},
       {"smallest size", L"127.0.0.1", p, L"o1", L"100", nullptr, nullptr, nullptr, L"127.0.0.1", L"o1"},
-      {"largest size, as an exponent", L"127.0.0.1", p, L"o1", L"1.0e5", L"127.0.0.1", L"3128", nullptr, L"127.0.0.1", L"o1"},
+      {"largest size", L"127.0.0.1", p, L"o1", L"102400", L"127.0.0.1", L"3128", nullptr, L"127.0.0.1", L"o1"},
   };
   int n = 0;
   for (const SaveCase& c : cases) {
@@ -316,6 +314,9 @@ TEST_F(SettingDlgTest, SaveRefusesInvalidFieldsAndKeepsWhatWasWrittenBefore) {
     }
     ASSERT_TRUE(TestDriver::Click(*dlg, L"SaveButton"));
     TestDriver::RunUntilIdle(500);
+    if (!c.detail) {
+      EXPECT_TRUE(uitest::RunUntil([this] { return dlg->IsClosed(); }, 10000));
+    }
     if (c.detail) {
       EXPECT_EQ(boxes.boxes, (std::vector<SeenBox>{{kError, L"ids_setting_error", c.detail}}));
       EXPECT_FALSE(dlg->IsClosed());
@@ -354,9 +355,8 @@ TEST_F(SettingDlgTest, SaveStoresV2WhenTheCenterHasNoV3PacketInterface) {
   StoreCenter(L"o1", L"a1");
   Open();
   ASSERT_TRUE(TestDriver::Click(*dlg, L"SaveButton"));
-  TestDriver::RunUntilIdle(500);
+  EXPECT_TRUE(uitest::RunUntil([this] { return dlg->IsClosed(); }, 10000));
   EXPECT_TRUE(boxes.boxes.empty());
-  EXPECT_TRUE(dlg->IsClosed());
   EXPECT_EQ(Setting(L"TesselInterfaceVer", L"InterfaceVer"), L"V2");
   EXPECT_EQ(center->State().CountRequests(peers::CenterEndpoint::InterfaceProbe), 3u);
 }
@@ -375,22 +375,14 @@ TEST_F(SettingDlgTest, CancelAndCloseStoreNothing) {
   }
 }
 
-TEST_F(SettingDlgTest, CloseIsRefusedWhileTheQueryRuns) {
-  center->State().SetOrganisations({{"o1", {{"o1", "a1"}}}});
-  CenterFaultDelay(center->State());
-  StoreCenter();
-  Open();
-  ASSERT_TRUE(TestDriver::Click(*dlg, L"SearchButton"));
-  TestDriver::Key(*dlg, toolkit::VK_ESCAPE);  // the user's close
-  dlg->Close(0);
-  TestDriver::RunUntilIdle(200);
-  EXPECT_TRUE(dlg->IsQuerying());
-  EXPECT_FALSE(dlg->IsClosed());
-  ASSERT_TRUE(WaitQueryDone());
-  EXPECT_EQ(Combo()->GetText(), L"Oid:o1 Id:a1");
-  dlg->Close(0);
-  TestDriver::RunUntilIdle(200);
-  EXPECT_TRUE(dlg->IsClosed());
+TEST(SettingDlgSizeTest, AcceptsDigitsOnlyFrom100To102400) {
+  const std::vector<std::pair<const wchar_t*, int64_t>> good = {
+      {L"100", 100}, {L"102400", 102400}, {L" 2048 ", 2048}, {L"\t0300", 300}, {L"000000000000000000000100", 100}};
+  for (const auto& [text, value] : good) EXPECT_EQ(ui::ParseMaxSize(text), value) << platform::WideToUtf8(text);
+  for (const wchar_t* bad : {L"", L"  ", L"99", L"102401", L"1e3", L"1.0e5", L"1000.0", L"+200", L"-200", L"2 048",
+                             L"0x100", L"２００", L"99999999999999999999999"}) {
+    EXPECT_FALSE(ui::ParseMaxSize(bad).has_value()) << platform::WideToUtf8(bad);
+  }
 }
 
 TEST_F(SettingDlgTest, MainWindowOpensTheDialogModallyAndHidesMeanwhile) {

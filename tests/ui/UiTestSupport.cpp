@@ -2,6 +2,7 @@
 #include "UiTestSupport.h"
 
 #include <chrono>
+#include <fstream>
 
 #include "toolkit/TestDriver.h"
 #include "ui/SkinSetup.h"
@@ -20,6 +21,11 @@ bool RunUntil(const std::function<bool()>& done, int maxMs) {
     toolkit::TestDriver::RunFor(10);
   }
   return true;
+}
+
+std::wstring UnwritableSettingsPath(testsupport::TempDir& dir) {
+  std::ofstream(dir.Path() / "not-a-folder") << "x";
+  return dir.Wide("not-a-folder/Config.ini");
 }
 
 std::vector<toolkit::CControlUI*> AllControls(toolkit::CControlUI* root) {

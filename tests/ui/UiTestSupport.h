@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TempDir.h"
 #include "ui/DialogBase.h"
 
 namespace uitest {
@@ -27,6 +28,9 @@ class SkinWindow : public ui::DialogBase {
 
 // Runs the message loop until `done` is true or `maxMs` passed; the final value of `done`.
 bool RunUntil(const std::function<bool()>& done, int maxMs);
+
+// A settings path under `dir` that no write can create, not even as root: its folder is a file.
+std::wstring UnwritableSettingsPath(testsupport::TempDir& dir);
 
 // Every control of the tree under `root`, `root` included.
 std::vector<toolkit::CControlUI*> AllControls(toolkit::CControlUI* root);

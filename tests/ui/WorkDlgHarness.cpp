@@ -76,6 +76,11 @@ void WorkDlgHarness::Event(int code, uintptr_t param) {
   toolkit::TestDriver::RunUntilIdle(500);
 }
 
+void WorkDlgHarness::TaskThreadEnded(int task) {
+  toolkit::PostMessage(dlg_->GetHWND(), ui::WM_TASK_THREAD_ENDED, static_cast<toolkit::WPARAM>(task), 0);
+  toolkit::TestDriver::RunUntilIdle(300);
+}
+
 bool WorkDlgHarness::WaitClosed(int ms) { return RunUntil([this] { return dlg_->IsClosed(); }, ms); }
 
 toolkit::CControlUI* WorkDlgHarness::Find(const std::wstring& control) {

@@ -49,6 +49,8 @@ class WorkDlgHarness {
   // Delivers an engine event as the task thread would, then lets posted messages run.
   void Event(int code, uintptr_t param = 0);
   bool WaitClosed(int ms = 3000);
+  // The task thread of `task` has returned, as the engine's end hook reports it.
+  void TaskThreadEnded(int task);
 
   std::wstring Raw(const std::wstring& control);  // raw text (the id for resource texts)
   std::wstring UserData(const std::wstring& control);

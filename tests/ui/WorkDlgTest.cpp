@@ -251,6 +251,134 @@ TEST(WorkDlg, SyncRetryStartsTheExperiencePull) {
   EXPECT_TRUE(boxes.boxes.empty());
 }
 
+// The task thread returns without its last event (the sync's interface-error path): a first
+// task's dialog closes without asking; after a second task the dialog is finished, offers the
+// retry and closes without the cancel question.
+TEST(WorkDlg, TaskThatEndsWithoutItsLastEventLeavesTheRunningState) {
+  {
+    uitest::BoxRecorder boxes;
+    WorkDlgHarness h(WorkDlgMode::Sync);
+    h.TaskThreadEnded(TaskType::SyncData);
+    EXPECT_TRUE(h.WaitClosed());
+    EXPECT_TRUE(boxes.boxes.empty());
+  }
+  uitest::BoxRecorder boxes;
+  WorkDlgHarness h(WorkDlgMode::Download);
+  PrepareDownload(h);
+  h.TaskThreadEnded(TaskType::CheckUpdate);
+  EXPECT_FALSE(h.Dlg().IsClosed());  // the check's last event came: nothing changes
+  TestDriver::Click(h.Dlg(), L"StatusButton");
+  ASSERT_EQ(h.startedTasks, (std::vector<int>{2, 3}));
+  h.TaskThreadEnded(TaskType::DownloadData);
+  EXPECT_EQ(h.UserData(L"StatusButton"), L"ids_finished");
+  EXPECT_EQ(h.Raw(L"StatusLable"), L"");
+  EXPECT_TRUE(h.Visible(L"ReTryButton"));
+  EXPECT_EQ(h.UserData(L"ReTryButton"), L"ids_download_upload");
+  TestDriver::RunFor(1300);
+  EXPECT_EQ(h.Raw(L"StatusLable"), L"") << "the timer stopped";
+  toolkit::PostMessage(h.Dlg().GetHWND(), toolkit::WM_CLOSE, 0, 0);
+  EXPECT_TRUE(h.WaitClosed());
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// A retry clicked while the engine still finishes its last task is carried out once the task
+// thread has returned, not dropped; a click while a task really runs is not kept.
+TEST(WorkDlg, RetryClickedWhileTheEngineFinishesRunsWhenItIsIdle) {
+  uitest::BoxRecorder boxes;
+  WorkDlgHarness h(WorkDlgMode::Download);
+  PrepareDownload(h);
+  h.TaskThreadEnded(TaskType::CheckUpdate);
+  TestDriver::Click(h.Dlg(), L"StatusButton");
+  h.Engine().items[0].state = S::Failed;
+  h.Engine().busy = true;  // the task still finishes after its last event
+  h.Event(LogicEvent::TransferFinished, 1);
+  ASSERT_TRUE(h.Visible(L"ReTryButton"));
+  TestDriver::Click(h.Dlg(), L"ReTryButton");
+  TestDriver::RunUntilIdle(200);
+  EXPECT_EQ(h.startedTasks, (std::vector<int>{2, 3}));
+  h.Engine().busy = false;
+  h.TaskThreadEnded(TaskType::DownloadData);
+  EXPECT_EQ(h.startedTasks, (std::vector<int>{2, 3, 3}));
+  EXPECT_FALSE(h.Visible(L"ReTryButton"));
+  EXPECT_EQ(h.UserData(L"StatusButton"), L"ids_cancel");
+  EXPECT_EQ(boxes.boxes, (std::vector<SeenBox>{{1, L"ids_partial_file_d_u_failed", L"ids_d_or_u_some_files_first"}}));
+}
+
+// The patch-selection button is usable only while no task runs: disabled from the check that
+// adds it until that task has ended, and again while the download runs (also when a failed
+// item shows it again).
+TEST(WorkDlg, PatchButtonIsUsableOnlyWhileNoTaskRuns) {
+  uitest::BoxRecorder boxes;
+  WorkDlgHarness h(WorkDlgMode::Download);
+  h.AddItem(L"norwen_win_client", S::Pending, 10);
+  h.AddItem(L"ids_patch_file", S::Pending, 20);
+  h.Engine().patchList.resize(3);
+  for (uintptr_t i = 0; i < 2; ++i) h.Event(LogicEvent::CheckItemAdded, i);
+  h.Event(LogicEvent::CheckItemResult, 1);
+  toolkit::CButtonUI* button = h.Row(1)->GetPatchButton();
+  ASSERT_NE(button, nullptr);
+  EXPECT_FALSE(button->IsEnabled()) << "the check still runs";
+  h.Engine().busy = true;
+  h.Event(LogicEvent::CheckFinished, 1);
+  EXPECT_FALSE(button->IsEnabled()) << "the check's thread still finishes";
+  h.Engine().busy = false;
+  h.TaskThreadEnded(TaskType::CheckUpdate);
+  EXPECT_TRUE(button->IsEnabled());
+
+  TestDriver::Click(h.Dlg(), L"StatusButton");
+  EXPECT_FALSE(button->IsEnabled());
+  h.Event(LogicEvent::TransferItemStarted, 0);
+  h.Engine().items[0].state = S::Failed;
+  h.Event(LogicEvent::TransferItemResult, 0);
+  EXPECT_TRUE(button->IsVisible());
+  EXPECT_FALSE(button->IsEnabled());
+  h.Event(LogicEvent::TransferFinished, 1);
+  h.TaskThreadEnded(TaskType::DownloadData);
+  EXPECT_TRUE(button->IsEnabled());
+}
+
+// While the experience data is posted the timer shows the upload's text and its progress, not
+// the download's; after the item the download's text is back.
+TEST(WorkDlg, TimerShowsTheUploadWhileTheExperienceDataIsPosted) {
+  uitest::BoxRecorder boxes;
+  WorkDlgHarness h(WorkDlgMode::Download);
+  PrepareDownload(h);
+  TestDriver::Click(h.Dlg(), L"StatusButton");
+  h.Event(LogicEvent::TransferItemStarted, 2);
+  h.Engine().OnProgress(4096, 2048);
+  TestDriver::RunFor(1300);
+  EXPECT_EQ(h.Raw(L"StatusLable"), L"ids_upload_ing");
+  EXPECT_EQ(h.Raw(L"SizeLable"), L"2.00KB/4.00KB");
+  h.Engine().items[2].state = S::Uploaded;
+  h.Event(LogicEvent::TransferItemResult, 2);
+  TestDriver::RunFor(1300);
+  EXPECT_EQ(h.Raw(L"StatusLable"), L"ids_download_ing");
+}
+
+// The user cancels the experience-data pull: the engine clears its cancel flag and reports the
+// item as failed; the dialog shows no failure box, only the retry.
+TEST(WorkDlg, CancelledPullShowsNoFailureBox) {
+  uitest::BoxRecorder boxes;
+  boxes.answers = {1};  // the cancel question: Confirm
+  WorkDlgHarness h(WorkDlgMode::Sync);
+  h.AddItem(L"ids_e_i_data", S::Pending);
+  h.Event(LogicEvent::ExperienceItemAdded, 0);
+  h.Event(LogicEvent::SyncFinished, 1);
+  TestDriver::Click(h.Dlg(), L"ReTryButton");
+  ASSERT_EQ(h.startedTasks, (std::vector<int>{0, 1}));
+  h.Engine().busy = true;
+  TestDriver::Click(h.Dlg(), L"StatusButton");
+  TestDriver::RunUntilIdle(300);
+  ASSERT_TRUE(h.Engine().cancel.load());
+  h.Engine().cancel = false;  // as the pull does before its last event
+  h.Engine().items[0].state = S::Failed;
+  h.Event(LogicEvent::ExperienceSyncResult, 0);
+  EXPECT_EQ(boxes.boxes, std::vector<SeenBox>{kCancelQuestion});
+  EXPECT_TRUE(h.Visible(L"ReTryButton"));
+  EXPECT_EQ(h.UserData(L"StatusButton"), L"ids_finished");
+  EXPECT_FALSE(h.Dlg().IsClosed());
+}
+
 // A task body on a real second thread: every event crosses by a blocking send, the forced
 // close of its last event closes the dialog, and the dialog is deleted only once the engine is
 // idle again.

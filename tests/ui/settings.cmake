@@ -6,6 +6,7 @@ if(TARGET orv_center_emulator AND TARGET orv_testpeers)
             ${CMAKE_CURRENT_SOURCE_DIR}/WorkDlgHarness.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/SettingDlgHarness.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/SettingDlgTest.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/SettingDlgWorkerTest.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/TestProxyDlgTest.cpp
     LIBS orv_ui orv_center_emulator orv_testpeers
     ENV SDL_VIDEODRIVER=offscreen ORV_SCREENSHOT_DIR=${CMAKE_CURRENT_BINARY_DIR}/screenshots
