@@ -163,7 +163,9 @@ bool UpdateEndToEnd::StartPeers() {
   ChildProcess tool;
   const fs::path log = dir_ / (name + ".log");
   if (!tool.Start(exe_, {},
-                  {"SDL_VIDEODRIVER=offscreen", "XDG_RUNTIME_DIR=" + dir_.Path().string(),
+                  // The Internet-side peers' CA comes in as an administrator would add it to
+                  // the machine's store; CenterCaFile vouches for the center and its store only.
+                  {"SDL_VIDEODRIVER=offscreen", "XDG_RUNTIME_DIR=" + dir_.Path().string(), "SSL_CERT_FILE=" + ca_->caCert,
                    "ORV_UI_SCRIPT=" + (dir_ / (name + ".script")).string(), "ORV_UI_SCRIPT_LOG=" + log.string()},
                   dir_ / (name + ".out")))
     return ::testing::AssertionFailure() << "program not started";

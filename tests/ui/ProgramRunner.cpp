@@ -24,8 +24,15 @@ bool ChildProcess::Start(const std::filesystem::path& exe, const std::vector<std
                          const std::vector<std::string>& env, const std::filesystem::path& output) {
   std::vector<std::string> argStore{exe.string()};
   argStore.insert(argStore.end(), args.begin(), args.end());
+  // The given variables replace those of the same name (getenv finds the first one).
   std::vector<std::string> envStore;
-  for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    bool replaced = false;
+    for (const std::string& given : env) replaced = replaced || given.rfind(name, 0) == 0;
+    if (!replaced) envStore.push_back(entry);
+  }
   envStore.insert(envStore.end(), env.begin(), env.end());
   std::vector<char*> argv, envp;
   for (auto& a : argStore) argv.push_back(a.data());
