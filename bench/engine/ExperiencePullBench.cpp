@@ -98,8 +98,8 @@ int RunCase(long long count, long long size) {
                   written, mib > 0 ? written / mib : 0.0, wchar);
       rusage usage{};
       getrusage(RUSAGE_SELF, &usage);
-      std::printf("messages %lld x %lld bytes: stored %.1f MiB in %zu files, %.1f s, %.1f MiB/s, state %d, peak RSS %.1f MiB,"
-                  " CPU %.1f s user + %.1f s system\n",
+      std::printf("messages %lld x %lld bytes: stored %.1f MiB in %zu files, %.1f s, %.1f MiB/s, state %d, "
+                  "peak RSS %.1f MiB, CPU %.1f s user + %.1f s system\n",
                   count, size, mib, files.size(), seconds, mib / seconds, static_cast<int>(engine.items.back().state),
                   static_cast<double>(usage.ru_maxrss) / 1024.0, Seconds(usage.ru_utime) - Seconds(before.ru_utime),
                   Seconds(usage.ru_stime) - Seconds(before.ru_stime));

@@ -1,7 +1,7 @@
 // HttpClient's kept connections and cancel source: a thread's requests share one connection, and
-// an ended thread's connection serves the next thread; a kept connection the server closed, or one left by a stalled transfer, never fails a request a
-// new connection serves; a cancel ends a stalled request within about a second and starts no
-// further try.
+// an ended thread's connection serves the next thread; a kept connection the server closed, or
+// one left by a stalled transfer, never fails a request a new connection serves; a cancel ends a
+// stalled request within about a second and starts no further try.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
