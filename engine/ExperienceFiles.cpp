@@ -116,8 +116,10 @@ int64_t ExperienceFilesSize(const std::vector<std::wstring>& paths) {
   return sum;
 }
 
-std::string ExperienceEntryJson(const ExperienceEntry& e) {
-  rapidjson::StringBuffer buffer;
+void AppendExperienceEntryJson(const ExperienceEntry& e, std::string& out) {
+  // The calling thread's buffer keeps its room from entry to entry.
+  thread_local rapidjson::StringBuffer buffer;
+  buffer.Clear();
   rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
   w.StartObject();
   w.Key("partition");
@@ -127,7 +129,13 @@ std::string ExperienceEntryJson(const ExperienceEntry& e) {
   w.Key("msgPack");
   w.String(e.message.data(), static_cast<rapidjson::SizeType>(e.message.size()));
   w.EndObject();
-  return std::string(buffer.GetString(), buffer.GetSize());
+  out.append(buffer.GetString(), buffer.GetSize());
+}
+
+std::string ExperienceEntryJson(const ExperienceEntry& e) {
+  std::string text;
+  AppendExperienceEntryJson(e, text);
+  return text;
 }
 
 namespace {
@@ -148,34 +156,19 @@ bool CopyPrefixTo(int fd, const std::wstring& source, uint64_t count) {
   return ok;
 }
 
-// Fast path: copy everything before the final "]}", then the new entries and "]}". Returns the
-// bytes written after the copied prefix, or -1.
-int64_t SpliceEntries(const std::wstring& path, const ExperienceFileShape& shape,
-                      const std::vector<std::string>& entries) {
-  int64_t written = 0;
+// Fast path: copy everything before the final "]}", then a comma when the array already holds
+// entries, the new entries and "]}". Returns the bytes written after the copied prefix, or -1.
+int64_t SpliceEntries(const std::wstring& path, const ExperienceFileShape& shape, std::string_view joined) {
+  const std::string_view separator = shape.entries == 0 ? "" : ",";
   const bool ok = platform::WriteFileAtomicWith(path, [&](int fd) {
-    if (!CopyPrefixTo(fd, path, shape.size - 2)) return false;
-    std::string tail;
-    bool first = shape.entries == 0;
-    for (const auto& e : entries) {
-      if (!first) tail += ',';
-      first = false;
-      tail += e;
-      if (tail.size() >= (1u << 20)) {
-        if (!platform::WriteAll(fd, tail)) return false;
-        written += static_cast<int64_t>(tail.size());
-        tail.clear();
-      }
-    }
-    tail += "]}";
-    written += static_cast<int64_t>(tail.size());
-    return platform::WriteAll(fd, tail);
+    return CopyPrefixTo(fd, path, shape.size - 2) && platform::WriteAll(fd, separator) &&
+           platform::WriteAll(fd, joined) && platform::WriteAll(fd, "]}");
   });
-  return ok ? written : -1;
+  return ok ? static_cast<int64_t>(separator.size() + joined.size() + 2) : -1;
 }
 
 // Any other valid layout: read the document, append, write it back compactly.
-bool RewriteWithEntries(const std::wstring& path, const std::vector<std::string>& entries) {
+bool RewriteWithEntries(const std::wstring& path, std::string_view joined) {
   std::ifstream in(platform::WideToUtf8(path), std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
@@ -183,12 +176,13 @@ bool RewriteWithEntries(const std::wstring& path, const std::vector<std::string>
   if (!json::Parse(text.str(), doc)) return false;
   auto it = doc.FindMember("experience_improved_data");
   if (!doc.IsObject() || it == doc.MemberEnd() || !it->value.IsArray()) return false;
+  std::string list;
+  list.reserve(joined.size() + 2);
+  list.append(1, '[').append(joined).append(1, ']');
+  rapidjson::Document added;
+  if (!json::Parse(list, added) || !added.IsArray()) return false;
   auto& alloc = doc.GetAllocator();
-  for (const auto& e : entries) {
-    rapidjson::Document entry;
-    if (!json::Parse(e, entry)) return false;
-    it->value.PushBack(rapidjson::Value(entry, alloc), alloc);
-  }
+  for (const auto& entry : added.GetArray()) it->value.PushBack(rapidjson::Value(entry, alloc), alloc);
   const std::string out = json::Write(doc);
   return platform::WriteFileAtomic(path, out);
 }
@@ -202,27 +196,29 @@ bool AppendExperienceEntries(const std::wstring& path, const std::vector<Experie
 
 bool AppendExperienceEntries(const std::wstring& path, const std::vector<ExperienceEntry>& entries,
                              ExperienceFileShape& shape) {
-  std::vector<std::string> texts;
-  texts.reserve(entries.size());
-  for (const auto& e : entries) texts.push_back(ExperienceEntryJson(e));
-  return AppendExperienceTexts(path, texts, shape);
+  std::string joined;
+  for (const auto& e : entries) {
+    if (!joined.empty()) joined += ',';
+    AppendExperienceEntryJson(e, joined);
+  }
+  return AppendExperienceJoined(path, joined, entries.size(), shape);
 }
 
-bool AppendExperienceTexts(const std::wstring& path, const std::vector<std::string>& entries,
-                           ExperienceFileShape& shape) {
+bool AppendExperienceJoined(const std::wstring& path, std::string_view joined, size_t count,
+                            ExperienceFileShape& shape) {
   if (!shape.valid) {
     Logger::Write(LogLevel::Error, L"experience data file [%s] is not valid; entries not stored", path);
     return false;
   }
-  if (entries.empty()) return true;
+  if (count == 0) return true;
   if (!shape.spliceable) {
-    if (!RewriteWithEntries(path, entries)) return false;
+    if (!RewriteWithEntries(path, joined)) return false;
     shape = ScanExperienceFile(path);
     return true;
   }
-  const int64_t written = SpliceEntries(path, shape, entries);
+  const int64_t written = SpliceEntries(path, shape, joined);
   if (written < 0) return false;
   shape.size = shape.size - 2 + static_cast<uint64_t>(written);
-  shape.entries += entries.size();
+  shape.entries += count;
   return true;
 }

@@ -59,12 +59,13 @@ bool AppendExperienceEntries(const std::wstring& path, const std::vector<Experie
 
 // The same for a file whose shape the caller knows from an earlier scan or append (so a large
 // file is not read again); the shape is updated after a successful append.
-
 bool AppendExperienceEntries(const std::wstring& path, const std::vector<ExperienceEntry>& entries,
                              ExperienceFileShape& shape);
-// The same for entries already in their compact text (ExperienceEntryJson of each).
-bool AppendExperienceTexts(const std::wstring& path, const std::vector<std::string>& entries,
-                           ExperienceFileShape& shape);
+// The same for entries already in their compact text, written one after the other with a comma
+// between two (AppendExperienceEntryJson of each); `count` is how many there are.
+bool AppendExperienceJoined(const std::wstring& path, std::string_view joined, size_t count,
+                            ExperienceFileShape& shape);
 
-// The compact text of one entry.
+// The compact text of one entry, returned or appended to `out`.
 std::string ExperienceEntryJson(const ExperienceEntry& entry);
+void AppendExperienceEntryJson(const ExperienceEntry& entry, std::string& out);

@@ -1,7 +1,9 @@
 // Task 1's passes: ten workers per pass, pages to entries, the current file, the outcomes.
+#include <pthread.h>
+
 #include <algorithm>
+#include <memory>
 #include <system_error>
-#include <thread>
 
 #include "engine/ExperienceMarks.h"
 #include "engine/ExperiencePull.h"
@@ -10,25 +12,60 @@
 #include "foundation/Logger.h"
 #include "platform/Text.h"
 
+namespace {
+
+// A pass starts ten workers and ends them all. With the default stack (8 MiB) ten stacks are
+// more than the C library keeps for reuse, so every pass mapped and unmapped them (and the
+// unmapping stops every other thread for a moment); a worker needs far less.
+constexpr size_t kWorkerStackBytes = 2u << 20;
+
+struct WorkerStart {
+  std::string url;
+  int32_t quota;
+  const std::atomic<bool>* cancel;
+};
+
+void* WorkerMain(void* data) {
+  std::unique_ptr<WorkerStart> start(static_cast<WorkerStart*>(data));
+  ExperiencePullThreadProc(std::move(start->url), start->quota, start->cancel);
+  return nullptr;
+}
+
+// Starts one worker; 0 or the error number of pthread_create.
+int StartWorker(const std::string& url, int32_t quota, pthread_t& thread) {
+  pthread_attr_t attr;
+  int rc = pthread_attr_init(&attr);
+  if (rc != 0) return rc;
+  rc = pthread_attr_setstacksize(&attr, kWorkerStackBytes);
+  auto* start = new WorkerStart{url, quota, HttpClient::CancelSource()};
+  if (rc == 0) rc = pthread_create(&thread, &attr, &WorkerMain, start);
+  if (rc != 0) delete start;
+  pthread_attr_destroy(&attr);
+  return rc;
+}
+
+}  // namespace
+
 void ExperiencePull::RunWorkers(const std::string& url, int32_t quota) {
   {
     std::lock_guard<std::mutex> lock(ExperienceErrorMutex);
     ExperienceRequestFailed = false;
     ExperienceErrorText.clear();
   }
-  std::vector<std::thread> workers;
+  std::vector<pthread_t> workers;
   for (int i = 0; i < kPullWorkers; ++i) {
-    try {
-      workers.emplace_back(ExperiencePullThreadProc, url, quota, HttpClient::CancelSource());
-    } catch (const std::system_error& err) {
+    pthread_t thread{};
+    const int rc = StartWorker(url, quota, thread);
+    if (rc != 0) {
       // Counts as a failed request of this pass; the workers already started still run.
       std::lock_guard<std::mutex> lock(ExperienceErrorMutex);
       ExperienceRequestFailed = true;
-      ExperienceErrorText = std::string("worker not started: ") + err.what();
+      ExperienceErrorText = "worker not started: " + std::system_category().message(rc);
       break;
     }
+    workers.push_back(thread);
   }
-  for (auto& w : workers) w.join();
+  for (pthread_t w : workers) pthread_join(w, nullptr);
 }
 
 // What a pass that stored nothing means, in this order of precedence.
@@ -75,9 +112,11 @@ ExperiencePull::Outcome ExperiencePull::Passes(const std::string& workerUrl, con
 
 void ExperiencePull::Gather(const std::vector<ExperienceEntry>& entries) {
   for (const ExperienceEntry& entry : entries) {
-    batch_.push_back(ExperienceEntryJson(entry));
-    batchBytes_ += batch_.back().size() + 1;  // the entry and its separating comma
+    if (batchCount_ > 0) batch_ += ',';
+    AppendExperienceEntryJson(entry, batch_);
+    ++batchCount_;
   }
+  batchBytes_ = batchCount_ == 0 ? 0 : batch_.size() + 1;  // the entries, their commas, one before them
 }
 
 // What follows a pass that brought pages: the batch is stored when the run ends, when the file
@@ -106,11 +145,12 @@ ExperiencePull::Outcome ExperiencePull::AfterPass(bool storedNothingNew) {
 // Appends the batch to the current file. Only then do the marks it raised count as stored; a
 // batch that cannot be stored is dropped together with them.
 bool ExperiencePull::StoreBatch() {
-  if (batch_.empty()) return true;
-  const std::vector<std::string> batch = std::move(batch_);
-  batch_.clear();
+  if (batchCount_ == 0) return true;
+  const bool stored = AppendExperienceJoined(files_.back(), batch_, batchCount_, shape_);
+  batch_.clear();  // keeps its room for the next batch
+  batchCount_ = 0;
   batchBytes_ = 0;
-  if (!AppendExperienceTexts(files_.back(), batch, shape_)) {
+  if (!stored) {
     shape_ = ExperienceFileShape();
     marks_ = storedMarks_;
     return false;

@@ -57,7 +57,10 @@ class ExperiencePull {
   std::vector<std::wstring> files_;
   PartitionMap marks_;         // raised by gathered entries
   PartitionMap storedMarks_;   // as far as stored entries reach; written to the settings
-  std::vector<std::string> batch_;  // gathered entries, each in its compact text
+  // Gathered entries in their compact text, a comma between two, as they go into the file; the
+  // text keeps its room from batch to batch.
+  std::string batch_;
+  size_t batchCount_ = 0;
   uint64_t batchBytes_ = 0;    // bytes the batch adds to the current file
   int64_t limitSize_ = 0;
   // Shape of the current file as last scanned or appended to, so it is not read every pass.

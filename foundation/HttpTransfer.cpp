@@ -5,7 +5,9 @@
 #include <openssl/x509_vfy.h>
 
 #include <cerrno>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "foundation/HttpSettings.h"
 #include "foundation/HttpTrustStore.h"
@@ -15,14 +17,53 @@ namespace http {
 
 namespace {
 
+// Kept handles of ended threads, per trust scope, for the next thread that needs one: worker
+// threads come and go (a pull starts ten for every pass), and a handle handed on keeps its live
+// connections and TLS sessions, so a new worker does not open a connection and redo the
+// handshake. At most kPooledPerScope wait; more are cleaned up. Never destroyed (threads may end
+// while the process ends); any thread, under its mutex.
+constexpr size_t kPooledPerScope = 16;
+
+struct HandlePool {
+  std::mutex mutex;
+  std::vector<CURL*> free[2];
+};
+
+HandlePool& Pool() {
+  static HandlePool* const pool = new HandlePool;
+  return *pool;
+}
+
+CURL* TakePooledHandle(int slot) {
+  HandlePool& pool = Pool();
+  std::lock_guard<std::mutex> lock(pool.mutex);
+  if (pool.free[slot].empty()) return nullptr;
+  CURL* handle = pool.free[slot].back();
+  pool.free[slot].pop_back();
+  return handle;
+}
+
+void ReturnPooledHandle(int slot, CURL* handle) {
+  HandlePool& pool = Pool();
+  {
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    if (pool.free[slot].size() < kPooledPerScope) {
+      pool.free[slot].push_back(handle);
+      return;
+    }
+  }
+  curl_easy_cleanup(handle);
+}
+
 // The calling thread's kept handles, one per trust scope (a connection verified for one scope
-// never serves the other), cleaned up when the thread ends.
+// never serves the other), taken from the pool when the thread first needs one and handed back
+// to it when the thread ends.
 struct KeptHandles {
   CURL* handles[2] = {nullptr, nullptr};
   bool inUse[2] = {false, false};
   ~KeptHandles() {
-    for (CURL* h : handles) {
-      if (h != nullptr) curl_easy_cleanup(h);
+    for (int slot = 0; slot < 2; ++slot) {
+      if (handles[slot] != nullptr) ReturnPooledHandle(slot, handles[slot]);
     }
   }
 };
@@ -38,6 +79,7 @@ EasyHandle::EasyHandle(Trust trust, bool reuse) {
   const int slot = trust == Trust::Center ? 1 : 0;
   KeptHandles& kept = ThreadHandles();
   if (reuse && !kept.inUse[slot]) {
+    if (kept.handles[slot] == nullptr) kept.handles[slot] = TakePooledHandle(slot);
     if (kept.handles[slot] == nullptr) kept.handles[slot] = curl_easy_init();
     handle_ = kept.handles[slot];
     if (handle_ != nullptr) {

@@ -16,7 +16,8 @@ namespace http {
 
 // One easy handle for one request and, optionally, its header list. By default it is the calling
 // thread's kept handle of that trust scope (its live connections and TLS sessions serve the next
-// request; the options are reset when the lease ends); a nested request on the same thread, or
+// request; the options are reset when the lease ends, and when the thread ends the handle goes to
+// a small pool that the next new thread takes it from); a nested request on the same thread, or
 // one that must not reuse (reuse false), gets a handle of its own that is cleaned up at the end.
 class EasyHandle {
  public:

@@ -1,6 +1,7 @@
 // Pulls experience data from the standalone emulated center (its own process, on 127.0.0.1) and
 // reports throughput, this process's peak memory (ru_maxrss) and the bytes it wrote to storage
-// (/proc/self/io write_bytes) against the bytes stored (goal: at most 3x). Without arguments it runs the
+// (/proc/self/io write_bytes) against the bytes stored (goal: at most 3x), and the CPU time this
+// process (the client alone, not the emulator) spent on the pull. Without arguments it runs the
 // two standard cases, each in a fresh process so each peak is its own:
 //   1 GiB of 1 MiB messages, and 200 MiB of 1 KiB messages. Goal: peak under 256 MiB in both.
 //   bench_experience_pull [--count N --size BYTES]
@@ -42,6 +43,8 @@ long long ProcIo(const char* name) {
   return 0;
 }
 
+double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+
 struct Sink : ILogicCallBack {
   std::atomic<bool> done{false};
   void OnLogicEvent(int code, uintptr_t) override {
@@ -77,6 +80,8 @@ int RunCase(long long count, long long size) {
       DataItem item;
       item.name = item.key = L"ids_e_i_data";
       engine.items.push_back(item);
+      rusage before{};
+      getrusage(RUSAGE_SELF, &before);
       const long long writtenBefore = ProcIo("write_bytes");
       const long long wcharBefore = ProcIo("wchar");
       const auto start = std::chrono::steady_clock::now();
@@ -93,9 +98,11 @@ int RunCase(long long count, long long size) {
                   written, mib > 0 ? written / mib : 0.0, wchar);
       rusage usage{};
       getrusage(RUSAGE_SELF, &usage);
-      std::printf("messages %lld x %lld bytes: stored %.1f MiB in %zu files, %.1f s, %.1f MiB/s, state %d, peak RSS %.1f MiB\n",
+      std::printf("messages %lld x %lld bytes: stored %.1f MiB in %zu files, %.1f s, %.1f MiB/s, state %d, "
+                  "peak RSS %.1f MiB, CPU %.1f s user + %.1f s system\n",
                   count, size, mib, files.size(), seconds, mib / seconds, static_cast<int>(engine.items.back().state),
-                  static_cast<double>(usage.ru_maxrss) / 1024.0);
+                  static_cast<double>(usage.ru_maxrss) / 1024.0, Seconds(usage.ru_utime) - Seconds(before.ru_utime),
+                  Seconds(usage.ru_stime) - Seconds(before.ru_stime));
       rc = engine.items.back().state == DataItemState::Done ? 0 : 1;
     }
   } else {

@@ -342,9 +342,6 @@ TEST(HttpClientTls, TrustStoreSurvivesConcurrentChanges) {
   TempDir dir;
   auto ca = testpeer::TestCa::Create(dir.Path());
   ASSERT_TRUE(ca);
-  TestServer server(TestServer::Tls{ca->serverCert, ca->serverKey});
-  ASSERT_TRUE(server.Start());
-  server.SetFile("/f", "ok");
   testsupport::SetSetting(L"ControlSetting", L"CenterCaFile", ca->caCert);
   std::atomic<bool> stop{false};
   std::thread toucher([&] {
@@ -357,8 +354,16 @@ TEST(HttpClientTls, TrustStoreSurvivesConcurrentChanges) {
   });
   std::atomic<int> served{0};
   for (int round = 0; round < 6; ++round) {
+    // A new server (a new port) each round: no kept connection fits it, so every request makes a
+    // new handshake.
+    TestServer server(TestServer::Tls{ca->serverCert, ca->serverKey});
+    if (!server.Start()) {
+      ADD_FAILURE() << "server did not start";
+      break;
+    }
+    server.SetFile("/f", "ok");
     std::vector<std::thread> clients;
-    for (int t = 0; t < 8; ++t) {  // a new thread has no kept connection: a new handshake
+    for (int t = 0; t < 8; ++t) {
       clients.emplace_back([&] {
         std::string out;
         if (HttpClient::Instance().GetQuiet(server.Url("/f").c_str(), &out, http::Trust::Center)) ++served;

@@ -1,7 +1,7 @@
-// HttpClient's kept connections and cancel source: a thread's requests share one connection; a
-// kept connection the server closed, or one left by a stalled transfer, never fails a request a
-// new connection serves; a cancel ends a stalled request within about a second and starts no
-// further try.
+// HttpClient's kept connections and cancel source: a thread's requests share one connection, and
+// an ended thread's connection serves the next thread; a kept connection the server closed, or
+// one left by a stalled transfer, never fails a request a new connection serves; a cancel ends a
+// stalled request within about a second and starts no further try.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -122,6 +122,40 @@ TEST_F(HttpConnectionTest, AThreadsRequestsShareOneConnection) {
   ASSERT_EQ(sent.size(), 8u);
   for (const auto& r : sent) EXPECT_EQ(r.remotePort, sent[0].remotePort) << r.path;
   server.Stop();
+}
+
+// Worker threads come and go: a thread that ends hands its connection on, so the next new
+// thread's requests go on it instead of a new connection and handshake; one that the server has
+// closed in between fails no request.
+TEST_F(HttpConnectionTest, AnEndedThreadsConnectionServesTheNextThread) {
+  TestServer server;
+  ASSERT_TRUE(server.Start());
+  server.SetFile("/page", "page");
+  const auto getOnNewThread = [&](const std::string& url) {
+    bool ok = false;
+    std::thread([&] {
+      std::string out;
+      ok = client.GetQuiet(url.c_str(), &out) && out == "page";
+    }).join();
+    return ok;
+  };
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(getOnNewThread(server.Url("/page"))) << i;
+  const auto sent = server.Requests();
+  ASSERT_EQ(sent.size(), 3u);
+  for (const auto& r : sent) EXPECT_EQ(r.remotePort, sent[0].remotePort);
+  server.Stop();
+
+  ClosingServer closing(ClosingServer::Mode::CloseAfterAnswer);
+  ASSERT_GT(closing.Port(), 0);
+  for (int i = 0; i < 4; ++i) {
+    bool ok = false;
+    std::thread([&] {
+      std::string out;
+      ok = client.GetQuiet(closing.Url().c_str(), &out) && out == "ok";
+    }).join();
+    EXPECT_TRUE(ok) << i;
+  }
+  EXPECT_EQ(closing.Answered(), 4);
 }
 
 // Every request succeeds at its first try whatever the server does to the kept connection:

@@ -70,9 +70,12 @@ bool CenterEmulator::Start(int port) {
   Routes();
   // Many pull workers at once: 16 serving threads, a listen queue of 128 (the packaged library
   // listens with 5: listening again on the bound socket raises it), and no Nagle delay on the
-  // replies (accepted sockets inherit TCP_NODELAY from the listening socket). An idle kept
-  // connection is closed after a second, so stopping never waits long for one.
+  // replies (accepted sockets inherit TCP_NODELAY from the listening socket). A kept connection
+  // serves up to 1,000 requests (the library's default of 5 would make a client open a connection
+  // and redo the TLS handshake every fifth request); an idle one is closed after a second, so
+  // stopping never waits long for one.
   server_->new_task_queue = [] { return new httplib::ThreadPool(16); };
+  server_->set_keep_alive_max_count(1000);
   server_->set_keep_alive_timeout(1);
   auto listening = std::make_shared<int>(-1);
   server_->set_socket_options([listening](socket_t sock) {

@@ -73,6 +73,7 @@ PlatformEmulator::~PlatformEmulator() { Stop(); }
 bool PlatformEmulator::Start() {
   if (!server_->is_valid()) return false;
   Routes();
+  server_->set_keep_alive_timeout(1);  // stopping waits for an idle kept connection no longer
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) return false;
   thread_ = std::thread([this] { server_->listen_after_bind(); });
