@@ -5,13 +5,13 @@
 // notice and the consumption marks. Screenshots of the Update step in the three languages.
 #include <gtest/gtest.h>
 
-#include <openssl/evp.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <map>
 
 #include "tests/peers/testserver/TestCa.h"
+#include "tests/support/Md5Hex.h"
 #include "tests/support/S3Store.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TempDir.h"
@@ -20,6 +20,8 @@
 
 namespace {
 
+using testsupport::Md5Hex;
+
 namespace fs = std::filesystem;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
@@ -27,19 +29,6 @@ using uitest::ChildProcess;
 
 constexpr const char* kAppId = "e2e-app";
 constexpr const char* kSignKey = "e2e-sign-key";
-
-std::string Md5Hex(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < length; ++i) {
-    out += hex[digest[i] >> 4];
-    out += hex[digest[i] & 15];
-  }
-  return out;
-}
 
 fs::path ScreenshotDir() {
   const char* env = std::getenv("ORV_SCREENSHOT_DIR");

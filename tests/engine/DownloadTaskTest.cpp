@@ -1,28 +1,17 @@
 // Task 3 on product and patch items against a loopback HTTPS download host: events and their
 // parameters, item states and the flag of the last event, files already present, resumed and
 // corrupted transfers, cancel, and the byte progress of an item.
-#include <openssl/evp.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "platform/Text.h"
 #include "tests/engine/CheckFixture.h"
+#include "tests/support/Md5Hex.h"
 
 namespace {
 
-std::string Md5Hex(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < length; ++i) {
-    out += hex[digest[i] >> 4];
-    out += hex[digest[i] & 15];
-  }
-  return out;
-}
+using testsupport::Md5Hex;
 
 std::string Bytes(size_t n, char seed) {
   std::string s(n, '\0');

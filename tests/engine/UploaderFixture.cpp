@@ -2,10 +2,9 @@
 // two CAs (center and store) trusted through one CenterCaFile.
 #include "tests/engine/UploaderFixture.h"
 
-#include <openssl/evp.h>
-
 #include "foundation/Logger.h"
 #include "platform/Text.h"
+#include "tests/support/Md5Hex.h"
 
 testsupport::S3Store* UploaderFixture::store_ = nullptr;
 
@@ -22,18 +21,7 @@ void UploadProbe::OnProgress(int64_t total, int64_t done) {
 
 namespace {
 
-std::string Md5Hex(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < length; ++i) {
-    out += hex[digest[i] >> 4];
-    out += hex[digest[i] & 15];
-  }
-  return out;
-}
+using testsupport::Md5Hex;
 
 }  // namespace
 
