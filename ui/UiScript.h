@@ -7,6 +7,7 @@
 //
 // Commands (one per line; "#" starts a comment; windows: main, work, box):
 //   wait <window> [ms]                  the window exists
+//   gone <window> [ms]                  no window of the kind is left (a closed dialog is gone)
 //   click <window> <control>            mouse click on the named control
 //   box <messageId> [ms]                a message box with this message id ("*": any) is open
 //   text <window> <control> <id> [ms]   the control holds this text (id or plain text)

@@ -153,6 +153,10 @@ bool RunUiScriptCommand(const std::vector<std::string>& w, std::string& why) {
     if (WaitFor([&] { return FindWindow(w[1]) != nullptr; }, WaitMs(w, 2))) return true;
     return why = "no window " + w[1], false;
   }
+  if (name == "gone" && n >= 2) {
+    if (WaitFor([&] { return FindWindow(w[1]) == nullptr; }, WaitMs(w, 2))) return true;
+    return why = "window " + w[1] + " still open", false;
+  }
   if (name == "click" && n >= 3) return Click(w, why);
   if (name == "box" && n >= 2) return ExpectBox(w, why);
   if (name == "text" && n >= 4) return ExpectText(w, why);

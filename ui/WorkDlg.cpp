@@ -211,7 +211,10 @@ toolkit::LRESULT WorkDlg::OnClose(toolkit::UINT, toolkit::WPARAM, toolkit::LPARA
     handled = true;
     return 0;
   }
-  if (!IsWorking() || l != 0) return 0;  // idle, or a forced close: the window goes
+  // Idle, or a forced close: the window goes. So does a task past its last event whose thread
+  // still winds down (its result is shown; nothing is left to cancel, and the opener deletes the
+  // dialog only once the engine is idle): asking then would keep a finished dialog open.
+  if (!taskRunning_ || l != 0) return 0;
   questionOpen_ = true;
   const int answer = Box(2, L"ids_cancel_the_operation", L"");
   questionOpen_ = false;
@@ -225,7 +228,7 @@ toolkit::LRESULT WorkDlg::OnClose(toolkit::UINT, toolkit::WPARAM, toolkit::LPARA
   }
   // Confirmed: a running task is asked to stop and its last event decides; a task that has ended
   // meanwhile (also one that ended without a last event) lets the dialog close.
-  if (engine_->busy.load()) {
+  if (taskRunning_ && engine_->busy.load()) {
     engine_->cancel.exchange(true);
     userCancelled_ = true;  // the engine may clear its flag before its last event
     handled = true;

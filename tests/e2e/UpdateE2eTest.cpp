@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 
 #include "tests/peers/testserver/TestCa.h"
 #include "tests/support/Md5Hex.h"
@@ -158,7 +159,13 @@ bool UpdateEndToEnd::StartPeers() {
                    "ORV_UI_SCRIPT=" + (dir_ / (name + ".script")).string(), "ORV_UI_SCRIPT_LOG=" + log.string()},
                   dir_ / (name + ".out")))
     return ::testing::AssertionFailure() << "program not started";
-  const auto code = tool.Wait(300000);
+  // A failed step leaves the program open: it is stopped at once rather than after the bound.
+  std::optional<int> code;
+  for (int waited = 0; waited < 300000 && !code; waited += 200) {
+    const std::string steps = "\n" + ReadFile(log);
+    if (steps.find("\nfail ") != std::string::npos) break;
+    code = tool.Wait(200);
+  }
   const bool done = uitest::WaitForLine(log, "done", 0);
   tool.Kill();
   if (!done || code != 0)
@@ -188,7 +195,9 @@ TEST_F(UpdateEndToEnd, SyncDownloadThenUpdateIntoTheObjectStore) {
                 "\n[Test]\nCheckAddr=127.0.0.1:" + std::to_string(platform_.port) + "\n[UpgradePlatform]\nAppId=" +
                 kAppId + "\nSignKey=" + kSignKey + "\n[TheMaxDateSize]\nMaxSize=1024\n[Language]\nValue=2052\n[log]\nlevel=3\n");
 
-  // Sync, then Download (with the relay upload of the experience data), each in its own run.
+  // Sync, then Download (with the relay upload of the experience data) in one run, as a user does
+  // it: the finished Sync dialog closes, the main window comes back and its Download opens anew.
+  const fs::path shots = ScreenshotDir();
   ASSERT_TRUE(RunProgram(
       "wait main 20000\n"
       "click main GetButton\n"
@@ -200,11 +209,8 @@ TEST_F(UpdateEndToEnd, SyncDownloadThenUpdateIntoTheObjectStore) {
       "click box OKButton\n"
       "text work StatusButton ids_finished 10000\n"
       "click work StatusButton\n"
-      "sleep 500\n"
-      "quit\n",
-      "sync"));
-  ASSERT_TRUE(RunProgram(
-      "wait main 20000\n"
+      "gone work 5000\n"
+      "screenshot main " + (shots / "e2e_update_main_after_sync.png").string() + "\n"
       "click main DownButton\n"
       "wait work 20000\n"
       "text work StatusButton ids_download_upload 120000\n"
@@ -213,16 +219,15 @@ TEST_F(UpdateEndToEnd, SyncDownloadThenUpdateIntoTheObjectStore) {
       "click box OKButton\n"
       "text work StatusButton ids_finished 10000\n"
       "click work StatusButton\n"
-      "sleep 500\n"
+      "gone work 5000\n"
       "quit\n",
-      "download"));
+      "sync_download"));
   const fs::path experience = exe_.parent_path() / "data/inst/update/org1_asset1/experience_improved_data";
   const std::string uploadSection = "partition_offset_Upload_org1_asset1";
   ASSERT_FALSE(fs::is_empty(experience)) << "the data stays until the center has the marks";
   EXPECT_EQ(Setting(uploadSection, "partition"), "0,1,");
 
-  // Update, with screenshots of the finished step in the three languages.
-  const fs::path shots = ScreenshotDir();
+  // Update in its own run, with screenshots of the finished step in the three languages.
   std::string script =
       "wait main 20000\n"
       "click main UpdateButtton\n"
@@ -237,7 +242,7 @@ TEST_F(UpdateEndToEnd, SyncDownloadThenUpdateIntoTheObjectStore) {
     script += "screenshot work " + (shots / ("e2e_update_work_" + std::string(name) + ".png")).string() + "\n";
     script += "screenshot box " + (shots / ("e2e_update_box_" + std::string(name) + ".png")).string() + "\n";
   }
-  script += "click box OKButton\ntext work StatusButton ids_finished 10000\nclick work StatusButton\nsleep 500\nquit\n";
+  script += "click box OKButton\ntext work StatusButton ids_finished 10000\nclick work StatusButton\ngone work 5000\nquit\n";
   ASSERT_TRUE(RunProgram(script, "update"));
   center_.Stop();  // writes the requests it received
 

@@ -65,6 +65,7 @@ TEST(WorkDlg, CloseGuard) {
     bool asked, closed, cancel;
   } cases[] = {
       {"idle, user", true, false, 0, 1, false, true, false},
+      {"past the last event, thread still finishing, user", true, true, 0, 1, false, true, false},
       {"busy, forced", false, true, 1, 1, false, true, false},
       {"busy, user, Cancel", false, true, 0, 0, true, false, false},
       {"busy, user, Confirm", false, true, 0, 1, true, false, true},
