@@ -7,6 +7,7 @@
 #include "engine/Json.h"
 #include "engine/MessageBoxHook.h"
 #include "engine/TaskFrame.h"
+#include "foundation/HttpClient.h"
 #include "foundation/Logger.h"
 #include "foundation/PathUtil.h"
 
@@ -26,6 +27,12 @@ void CLogic::SyncVersions() {
   platformVersion = GetUpdatePlatVersion();
   if (platformVersion == "ERROR") {
     engine::ShowMsgDlg(nullptr, engine::kMsgDlgError, L"ids_interface_error", L"ids_get_down_version_failed");
+    return;
+  }
+  if (platformVersion.empty() && HttpClient::LastFailure() == HttpFailure::Certificate) {
+    // Every request to the center would be refused alike: say why, the way an interface error
+    // is said, instead of "try again".
+    engine::ShowMsgDlg(nullptr, engine::kMsgDlgError, L"ids_synchronization_failure", L"ids_center_certificate_refused");
     return;
   }
   asset::WritePlatformVersion(platformVersion);

@@ -166,6 +166,31 @@ TEST_F(SyncTaskTest, PlatformVersionFailures) {
   }
 }
 
+// A center whose certificate the configured CA does not vouch for: the user is told so in one
+// box, and nothing of the stored version changes.
+TEST_F(SyncTaskTest, RefusedCenterCertificateIsSaidAsSuch) {
+  const auto other = testpeer::TestCa::Create(dir_ / "other-ca");
+  ASSERT_TRUE(other.has_value());
+  SetSetting(L"ControlSetting", L"CenterCaFile", platform::Utf8ToWide(other->caCert));
+  SetSetting(L"TesselPlatformVer", L"PlatformVer", L"old");
+  std::vector<std::wstring> details;
+  engine::SetMsgDlgHook([&](void*, int, const std::wstring& msg, const std::wstring& detail) {
+    EXPECT_EQ(msg, L"ids_synchronization_failure");
+    details.push_back(detail);
+    return 1;
+  });
+  EventRecorder rec;
+  {
+    CLogic engine(&rec);
+    rec.Watch(&engine);
+    engine.StartTask(TaskType::SyncData);
+  }  // the destructor waits for the task
+  EXPECT_EQ(details, std::vector<std::wstring>{L"ids_center_certificate_refused"});
+  EXPECT_TRUE(rec.Events().empty());
+  EXPECT_EQ(Setting(L"TesselPlatformVer", L"PlatformVer"), L"old");
+  EXPECT_TRUE(State().Requests().empty()) << "the center saw a request through a refused handshake";
+}
+
 TEST_F(SyncTaskTest, InterfaceVersionNamesThePath) {
   SetSetting(L"TesselInterfaceVer", L"InterfaceVer", L"V2");
   CLogic engine(nullptr);
