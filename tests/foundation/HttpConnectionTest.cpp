@@ -84,8 +84,13 @@ class ClosingServer {
       for (int request = 1; request <= 2 && ReadRequest(fd); ++request) {
         if (mode_ == Mode::DropSecondRequest && request == 2) break;  // read, never answered
         const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: keep-alive\r\n\r\nok";
-        if (::write(fd, answer.data(), answer.size()) != static_cast<ssize_t>(answer.size())) break;
+        // Counted before the write: the client may read the answer and look at the count
+        // before this thread runs again.
         ++answered_;
+        if (::write(fd, answer.data(), answer.size()) != static_cast<ssize_t>(answer.size())) {
+          --answered_;
+          break;
+        }
         if (mode_ == Mode::CloseAfterAnswer) break;
       }
       ::close(fd);
