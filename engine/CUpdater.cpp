@@ -15,11 +15,6 @@ namespace {
 std::atomic<bool> g_multipartAllowed{true};
 std::atomic<int32_t> g_sentBytesDivisor{1};
 
-bool FileExists(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(std::filesystem::path(path), ec);
-}
-
 // A key that the store (and the path-style URL) takes as it stands: not empty, no "." or ".."
 // segment, no control character.
 bool UsableKey(const std::string& key) {
@@ -65,7 +60,7 @@ std::string CUpdater::ObjectKey(const DownloadRecord& record) {
 
 bool CUpdater::Upload(const DownloadRecord& record) {
   const std::string path = platform::WideToAnsi(record.localPath);
-  if (!FileExists(path)) {
+  if (!LocalFileExists(path)) {
     Logger::Write(LogLevel::Error, L"file [%s] is not exists, upload failed", record.localPath);
     return false;
   }
@@ -98,6 +93,11 @@ bool CUpdater::Upload(const DownloadRecord& record) {
     Logger::WriteA(LogLevel::Error, "upload file[%s] to s3 failed,nTry :%d", path, n);
   }
   return false;
+}
+
+bool CUpdater::LocalFileExists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(std::filesystem::path(path), ec);
 }
 
 bool CUpdater::Cancelled() { return cancel_ != nullptr && cancel_->IsCancel(); }

@@ -57,6 +57,8 @@ class CUpdater {
   // The handlers bound to this uploader, for one request.
   s3::TransferHandlers Handlers();
   bool Cancelled();
+  // True when the path names a regular file.
+  static bool LocalFileExists(const std::string& path);
   // Starts the count of a new attempt.
   void RestartSentBytes();
   void ReportFinished();

@@ -10,10 +10,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <new>
-#include <system_error>
 #include <thread>
 
 #include "engine/ObjectStoreKeys.h"
@@ -22,8 +20,7 @@
 
 bool CUpdater::UploadByPieces(const std::string& key, const std::string& localPath, const std::string& region) {
   Logger::WriteA(LogLevel::Trace, "upload file:[%s] by pieces", localPath);
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(std::filesystem::path(localPath), ec)) {
+  if (!LocalFileExists(localPath)) {
     Logger::WriteA(LogLevel::Error, "file [%s] is not exist, upload file failed", localPath);
     return false;
   }

@@ -1,9 +1,6 @@
 // One whole-file attempt of the uploader: keys, head (skip when the stored object has the file's
 // size), put with the transfer handlers, and one fetch of new keys when the store refuses them.
 // Task thread.
-#include <filesystem>
-#include <system_error>
-
 #include "engine/CUpdater.h"
 #include "engine/ObjectStoreKeys.h"
 #include "engine/StoreObjectCheck.h"
@@ -12,8 +9,7 @@
 bool CUpdater::UploadWholeFile(const std::string& key, const std::string& localPath, const std::string& region,
                                bool refreshKeys) {
   Logger::WriteA(LogLevel::Trace, "upload file:[%s] by whole file", localPath);
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(std::filesystem::path(localPath), ec)) {
+  if (!LocalFileExists(localPath)) {
     Logger::WriteA(LogLevel::Error, "file [%s] is not exist, upload file failed", localPath);
     return false;
   }
