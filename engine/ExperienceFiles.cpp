@@ -104,6 +104,7 @@ bool CheckExperienceFiles(const std::vector<std::wstring>& paths) {
   bool allRead = true;
   for (const auto& path : paths) {
     const ExperienceFileShape shape = ScanExperienceFile(path);
+    if (shape.readError == ENOENT) continue;  // gone since the listing: nothing to keep or delete
     if (shape.readError != 0) {
       LogUnreadableExperienceFile(path, shape.readError);
       allRead = false;

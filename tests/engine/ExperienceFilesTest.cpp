@@ -115,6 +115,8 @@ TEST(ExperienceFiles, FormatCheckKeepsFilesItCannotRead) {
   EXPECT_EQ(ReadFile(dir / "experience_improved_data-2.json"), good);
   EXPECT_TRUE(CheckExperienceFiles({paths[0], paths[2]}));
   EXPECT_EQ(ScanExperienceFile(paths[0]).readError, 0);
+  // A file gone since the listing is neither kept nor a failure.
+  EXPECT_TRUE(CheckExperienceFiles({paths[0], Folder(dir) + L"experience_improved_data-9.json"}));
 }
 
 // Temporaries of rewrites are copies, never data: a stale one (its writer ended) is removed before
