@@ -54,8 +54,9 @@ class CLogic : public ICtrlCallBack, public IDownloadCallBack {
   void PrepareUpdateData();
   void UpdateData();
 
-  // Task 2: exports, downloads and unpacks the patch library into the patch folder.
-  void DownloadPatchLibrary(const std::wstring& assetFolder, const std::wstring& patchFolder);
+  // Task 2: exports, downloads and unpacks the patch library into the patch folder; false when
+  // the export, its description or a library file failed (each logged where it failed).
+  bool DownloadPatchLibrary(const std::wstring& assetFolder, const std::wstring& patchFolder);
 
   // Sync task helpers.
   std::string GetUpdatePlatVersion();
@@ -94,6 +95,9 @@ class CLogic : public ICtrlCallBack, public IDownloadCallBack {
   bool CheckProductItem(DataItem& item, const std::wstring& assetName, const std::wstring& assetFolder);
   bool CheckPatchItem(DataItem& item, const std::wstring& assetFolder, const std::wstring& patchFolder);
   void CheckExperienceItem(DataItem& item, const std::wstring& assetName);
+  // Task 3: an item whose check failed (or was never reached) is checked again as task 2 checks
+  // it, with the same result event, before its transfer: the retry of a failed check.
+  void RecheckItem(size_t index);
 
   // Task 3 steps (DownloadTask.cpp, RelayUploadTask.cpp): the selected files of item `index`
   // (true when every one is present and valid; sets the flag of the last event for each good
@@ -102,7 +106,8 @@ class CLogic : public ICtrlCallBack, public IDownloadCallBack {
   bool DownloadItemFiles(size_t index, bool& resultFlag);
   bool UploadExperienceDataToCloud(DataItem& item);
   // Task 5 step (UpdateTask.cpp): uploads the item's files in order and notifies the center;
-  // true when every file is in the store and, for a product item, the packet sync succeeded.
+  // true when every file is in the store and the center took the notice: the packet sync of a
+  // product item, the patch notice of the patch item (when there are KB ids to send).
   bool UpdateItemFiles(DataItem& item, const std::optional<std::wstring>& assetName);
 
   void SendStartFailure(int taskType);

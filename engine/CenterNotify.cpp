@@ -91,6 +91,16 @@ bool SyncByDiff(const wchar_t* packetDescriptionPath) {
   return true;
 }
 
+std::optional<int64_t> RefusalCode(const std::string& reply) {
+  rapidjson::Document doc;
+  if (!json::Parse(reply, doc)) return std::nullopt;
+  const rapidjson::Value* code = json::Member(doc, "code");
+  if (code == nullptr || !code->IsInt64()) return std::nullopt;
+  const int64_t value = code->GetInt64();
+  if (value == 0 || value == 200) return std::nullopt;
+  return value;
+}
+
 bool IsolationToolNotifyPatch(const std::set<std::string>& kbIds) {
   const std::string oid = platform::WideToUtf8(asset::Oid());
   const std::string id = platform::WideToUtf8(asset::Id());
@@ -98,7 +108,12 @@ bool IsolationToolNotifyPatch(const std::set<std::string>& kbIds) {
   const std::string body = PatchNoticeBody(oid, id, kbIds);
   Logger::WriteA(LogLevel::Debug, "Notify leakfile update url:%s, param:%s", url, body);
   std::string reply;
-  return center::Post(url, &reply, false, body);
+  if (!center::Post(url, &reply, false, body)) return false;  // the HTTP client logged why
+  if (const std::optional<int64_t> code = RefusalCode(reply)) {
+    Logger::WriteA(LogLevel::Error, "Notify leakfile update refused by the center, code %d", *code);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace engine

@@ -129,9 +129,38 @@ bool CLogic::CheckProductItem(DataItem& item, const std::wstring& assetName, con
   return true;
 }
 
+// The lists already in the patch folder are collected even when the library could not be
+// fetched; but when it could not and they offer nothing, the check failed: the row must not say
+// that nothing is to be downloaded.
 bool CLogic::CheckPatchItem(DataItem& item, const std::wstring& assetFolder, const std::wstring& patchFolder) {
-  DownloadPatchLibrary(assetFolder, patchFolder);
-  return CollectPatchLists(patchKbids, patchList, patchMap, patchFolder.c_str(), &item, false, this);
+  const bool libraryFetched = DownloadPatchLibrary(assetFolder, patchFolder);
+  const bool collected = CollectPatchLists(patchKbids, patchList, patchMap, patchFolder.c_str(), &item, false, this);
+  if (!libraryFetched && item.state == DataItemState::NotNeeded) item.state = DataItemState::Unchecked;
+  return collected;
+}
+
+void CLogic::RecheckItem(size_t index) {
+  DataItem& item = items[index];
+  const std::optional<std::wstring> assetName = asset::AssetName();
+  if (!assetName) return;  // no usable asset: the item stays unchecked
+  const std::wstring assetFolder = GetUpdateFilePath(*assetName);
+  EnsureDirectory(assetFolder, false);
+  item.files.clear();
+  item.totalBytes = 0;
+  item.state = DataItemState::Unchecked;
+  if (item.name == kExperienceItemName) {
+    CheckExperienceItem(item, *assetName);
+    SendEvent(LogicEvent::UploadCheckResult, index);
+    return;
+  }
+  if (item.name == kPatchItemName) {
+    patchList.clear();  // collected anew; the user's choices by KB id stay
+    patchMap.clear();
+    CheckPatchItem(item, assetFolder, assetFolder + L"/patch");
+  } else {
+    CheckProductItem(item, *assetName, assetFolder);
+  }
+  SendEvent(LogicEvent::CheckItemResult, index);
 }
 
 void CLogic::CheckExperienceItem(DataItem& item, const std::wstring& assetName) {
@@ -145,20 +174,22 @@ void CLogic::CheckExperienceItem(DataItem& item, const std::wstring& assetName) 
   item.state = DataItemState::UploadPending;
 }
 
-void CLogic::DownloadPatchLibrary(const std::wstring& assetFolder, const std::wstring& patchFolder) {
+bool CLogic::DownloadPatchLibrary(const std::wstring& assetFolder, const std::wstring& patchFolder) {
   const std::wstring description = assetFolder + L"/" + kPatchItemKey + L".json";
   DataItem library;
   library.key = kPatchItemKey;
   if (!ExportPacketData(L"norwen_win_patch", L"0.0.0.0", description.c_str(), platformVersion)) {
     NoticeExportFailure();
-    return;
+    return false;
   }
-  if (!ParsePacketList(description.c_str(), &library, false, this)) return;
+  if (!ParsePacketList(description.c_str(), &library, false, this)) return false;
+  bool all = true;
   for (const DownloadRecord& file : library.files) {
     if (file.urlDir != "patchlibsrv" || !EndsWithZip(file.localPath)) continue;
-    if (!IsFreeDownloadTarget(file.localPath)) continue;
-    if (!EnsureDirectory(file.localPath, true)) continue;
-    if (!HttpClient::Instance().DownloadFile(file.url.c_str(), file.localPath.c_str(), nullptr, nullptr)) continue;
-    UnzipPackage(file.localPath.c_str(), patchFolder.c_str(), this);
+    const bool fetched = IsFreeDownloadTarget(file.localPath) && EnsureDirectory(file.localPath, true) &&
+                         HttpClient::Instance().DownloadFile(file.url.c_str(), file.localPath.c_str(), nullptr, nullptr) &&
+                         UnzipPackage(file.localPath.c_str(), patchFolder.c_str(), this);
+    all = all && fetched;
   }
+  return all;
 }

@@ -1,6 +1,8 @@
 // Task 3: downloads and verifies the selected files of every selected product or patch item into
-// the data folder, and hands the experience item to the relay upload. Reports each item through
-// events 7 and 8, each file through event 16 and ends with event 9. Task thread only.
+// the data folder, and hands the experience item to the relay upload. A selected item whose check
+// failed is checked again first. Reports each item through events 7 and 8 (with the check's
+// result event between them for an item checked again), each file through event 16 and ends
+// with event 9. Task thread only.
 #include <cstddef>
 #include <vector>
 
@@ -33,8 +35,14 @@ void CLogic::DownloadData() {
   bool resultFlag = false;
   for (size_t i = 0; i < items.size(); ++i) {
     if (cancel.load()) break;
-    if (!items[i].selected || items[i].state == DataItemState::Unchecked) continue;
+    if (!items[i].selected) continue;
     SendEvent(LogicEvent::TransferItemStarted, i);
+    if (items[i].state == DataItemState::Unchecked) {
+      RecheckItem(i);
+      // The check's result replaced the row's text: an item with work now says so again.
+      if (items[i].state != DataItemState::Unchecked && items[i].state != DataItemState::NotNeeded)
+        SendEvent(LogicEvent::TransferItemStarted, i);
+    }
     const DataItemState state = items[i].state;
     if (state == DataItemState::UploadPending || state == DataItemState::UploadFailed) {
       items[i].state = DataItemState::UploadFailed;

@@ -1,6 +1,8 @@
 // SAX scan of a data file with constant memory.
 #include "engine/ExperienceFileScan.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -71,18 +73,39 @@ bool EndsWithArrayClose(std::FILE* f, uint64_t size) {
   return std::fread(tail, 1, 2, f) == 2 && tail[0] == ']' && tail[1] == '}';
 }
 
+std::FILE* OpenForReading(const char* path) { return std::fopen(path, "rb"); }
+
+std::atomic<ExperienceFileOpener> g_opener{&OpenForReading};
+
+// errno of the failure, never 0 (a failure that set none counts as an I/O error).
+int LastError() { return errno != 0 ? errno : EIO; }
+
 }  // namespace
+
+void SetExperienceFileOpenerForTesting(ExperienceFileOpener opener) {
+  g_opener.store(opener != nullptr ? opener : &OpenForReading);
+}
 
 ExperienceFileShape ScanExperienceFile(const std::wstring& path) {
   ExperienceFileShape shape;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(platform::WideToUtf8(path).c_str(), "rb"),
-                                                     &std::fclose);
-  if (!f) return shape;
+  errno = 0;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(g_opener.load()(platform::WideToUtf8(path).c_str()), &std::fclose);
+  if (!f) {
+    shape.readError = LastError();
+    return shape;
+  }
   char buffer[65536];
+  errno = 0;  // the stream reads its first block at once
   rapidjson::FileReadStream stream(f.get(), buffer, sizeof(buffer));
   ShapeHandler handler;
   rapidjson::Reader reader;
   const bool parsed = !reader.Parse<json::kParseFlags>(stream, handler).IsError();
+  // The stream takes a failed read for the end of the text: such a file was not read, so
+  // nothing can be said about its content.
+  if (std::ferror(f.get())) {
+    shape.readError = LastError();
+    return shape;
+  }
   shape.valid = parsed && handler.rootObject && handler.found && handler.targetKeys == 1;
   if (!shape.valid) return shape;
   shape.entries = handler.entries;

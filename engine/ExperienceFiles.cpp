@@ -100,12 +100,26 @@ void CreateExperienceDataFile(std::vector<std::wstring>& files, const std::wstri
 
 bool IsValidExperienceFile(const std::wstring& path) { return ScanExperienceFile(path).valid; }
 
-void CheckExperienceFiles(const std::vector<std::wstring>& paths) {
+bool CheckExperienceFiles(const std::vector<std::wstring>& paths) {
+  bool allRead = true;
   for (const auto& path : paths) {
-    if (IsValidExperienceFile(path)) continue;
+    const ExperienceFileShape shape = ScanExperienceFile(path);
+    if (shape.readError == ENOENT) continue;  // gone since the listing: nothing to keep or delete
+    if (shape.readError != 0) {
+      LogUnreadableExperienceFile(path, shape.readError);
+      allRead = false;
+      continue;
+    }
+    if (shape.valid) continue;
     Logger::Write(LogLevel::Trace, L"[%s]  format exists error , delete it", path);
     ::unlink(platform::WideToUtf8(path).c_str());
   }
+  return allRead;
+}
+
+void LogUnreadableExperienceFile(const std::wstring& path, int error) {
+  Logger::Write(LogLevel::Error, L"experience data file [%s] cannot be read: %s; it is kept", path,
+                platform::Utf8ToWide(std::strerror(error)));
 }
 
 int64_t ExperienceFileSize(const std::wstring& path) { return static_cast<int64_t>(GetLocalFileSize(path)); }

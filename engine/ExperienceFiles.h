@@ -46,8 +46,12 @@ void CreateExperienceDataFile(std::vector<std::wstring>& files, const std::wstri
 // grow with the file.
 bool IsValidExperienceFile(const std::wstring& path);
 
-// The format check: every listed file that is not valid is logged and deleted.
-void CheckExperienceFiles(const std::vector<std::wstring>& paths);
+// The format check: every listed file that was read in full and is not valid is logged and
+// deleted. A file that cannot be opened or read is kept, logged with the system's error, and
+// makes the result false (its entries are still to be delivered; nothing may pass over them).
+bool CheckExperienceFiles(const std::vector<std::wstring>& paths);
+// The one log line for a data file that cannot be opened or read: its path and the system's error.
+void LogUnreadableExperienceFile(const std::wstring& path, int error);
 
 // Size of one file (0 when it cannot be read) and the sum over a list.
 int64_t ExperienceFileSize(const std::wstring& path);

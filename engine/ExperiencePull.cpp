@@ -64,7 +64,13 @@ void ExperiencePull::Run() {
     return;
   }
   if (sizing.count <= 0 || sizing.requestsPerWorker <= 0) sizing = SizingForProbe(0);
-  PrepareFiles(folderWasEmpty);
+  if (!PrepareFiles(folderWasEmpty)) {
+    // A data file that cannot be read still holds entries the marks cover: nothing is stored or
+    // marked until it can be read again (the check has logged it).
+    e_.items.back().state = DataItemState::Failed;
+    e_.SendEvent(LogicEvent::ExperienceSyncResult, e_.items.size() - 1);
+    return;
+  }
   ReadExperienceMarks(marks_, false, asset_);
   storedMarks_ = marks_;
   Finish(Passes(ConsumeUrl(centerAddress, sizing.count, 0), sizing));
@@ -94,18 +100,19 @@ void ExperiencePull::StoreProgress(int64_t done) {
   e_.progressTotal.store(folderTotal_);
 }
 
-void ExperiencePull::PrepareFiles(bool folderWasEmpty) {
+bool ExperiencePull::PrepareFiles(bool folderWasEmpty) {
   if (folderWasEmpty) {
     if (!asset::MarkPartitions(false, asset_).empty() || !asset::MarkOffsets(false, asset_).empty()) {
       ClearExperienceMarks(false, asset_);
     }
     CreateExperienceDataFile(files_, folder_);
-  } else {
-    CheckExperienceFiles(files_);
+  } else if (!CheckExperienceFiles(files_)) {
+    return false;
   }
   files_ = ListFiles();
   StoreProgress(ExperienceFilesSize(files_));
   if (files_.empty() || static_cast<uint64_t>(ExperienceFileSize(files_.back())) >= kExperienceFileFullBytes) {
     CreateExperienceDataFile(files_, folder_);
   }
+  return true;
 }

@@ -38,7 +38,8 @@ class ExperiencePull {
   enum class Outcome { Continue, Cancelled, RequestFailed, NothingOnCenter, AllPulled, LimitReached, StoreFailed };
 
   bool Probe(const std::string& url, PullSizing& sizing);
-  void PrepareFiles(bool folderWasEmpty);
+  // False when a data file cannot be read: the run then stores and marks nothing.
+  bool PrepareFiles(bool folderWasEmpty);
   std::vector<std::wstring> ListFiles() const;
   void StoreProgress(int64_t done);
   Outcome Passes(const std::string& workerUrl, const PullSizing& sizing);

@@ -39,6 +39,11 @@ std::optional<RelayEntry> MakeRelayEntry(const rapidjson::Value& entry) {
 }
 
 const rapidjson::Value* ReadExperienceArray(const std::wstring& path, rapidjson::Document& doc) {
+  const ExperienceFileShape shape = ScanExperienceFile(path);
+  if (shape.readError != 0) {
+    LogUnreadableExperienceFile(path, shape.readError);
+    return nullptr;
+  }
   std::ifstream in(platform::WideToUtf8(path), std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!in.is_open() || !json::Parse(text, doc)) {
@@ -52,7 +57,7 @@ const rapidjson::Value* ReadExperienceArray(const std::wstring& path, rapidjson:
   }
   // What the format check refuses (text behind a NUL byte, the array named twice) is no data
   // file here either.
-  if (!IsValidExperienceFile(path)) {
+  if (!shape.valid) {
     Logger::Write(LogLevel::Error, L"file[%s] parse error", path);
     return nullptr;
   }

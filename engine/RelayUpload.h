@@ -36,7 +36,8 @@ struct RelayEntry {
 std::optional<RelayEntry> MakeRelayEntry(const rapidjson::Value& entry);
 
 // Reads a data file into `doc` and returns its entry array; null (with its Error line) when the
-// file does not parse or has no "experience_improved_data" array.
+// file cannot be opened or read (the line names the system's error), does not parse or has no
+// "experience_improved_data" array.
 const rapidjson::Value* ReadExperienceArray(const std::wstring& path, rapidjson::Document& doc);
 
 // Posts the bodies one after the other without proxy; the first failure sets the shared failure

@@ -58,7 +58,9 @@ bool CLogic::UpdateItemFiles(DataItem& item, const std::optional<std::wstring>& 
     if (!record.kbid.empty()) notifyKbids.insert(record.kbid);
   }
   if (item.key == kPatchItemKey) {
-    if (!notifyKbids.empty()) engine::IsolationToolNotifyPatch(notifyKbids);
+    // The notice goes out even after a failed file (with the ids stored so far); a notice the
+    // center did not take fails the item, so the retry offers it and sends the notice again.
+    if (!notifyKbids.empty() && !engine::IsolationToolNotifyPatch(notifyKbids)) result = false;
   } else if (result) {
     const std::wstring description =
         assetName ? GetUpdateFilePath(*assetName + L"/" + item.key + L".json") : std::wstring();

@@ -69,7 +69,7 @@ class ConfigStore {
 
   // One profile write on iniPath: a null value deletes the key, a null key the section.
   bool WriteValue(std::wstring_view section, OptText key, OptText value);
-  // One profile read on iniPath (for Parts that read their own keys).
+  // One profile read on iniPath, for the keys that have no field or getter of their own.
   std::wstring ReadValue(std::wstring_view section, std::wstring_view key, std::wstring_view defaultValue = {}) const;
   int32_t ReadInt(std::wstring_view section, std::wstring_view key, int32_t defaultValue) const;
 

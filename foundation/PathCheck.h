@@ -1,7 +1,7 @@
 // The one validator for path components that come from outside the program (Oid, Id, channel
 // ids, URL file and folder names, zip entry names, object keys), and the "join under root"
-// check built on it (decisions.md, Files and paths). Use it before a name from a server, a
-// settings file or an archive becomes part of a path. Any thread.
+// check built on it: a joined path must stay under its root. Use it before a name from a server,
+// a settings file or an archive becomes part of a path. Any thread.
 #pragma once
 
 #include <optional>

@@ -1,7 +1,7 @@
 // Stand-ins for the Windows profile (INI) functions GetPrivateProfileStringW,
 // GetPrivateProfileIntW, GetPrivateProfileSectionW and WritePrivateProfileStringW.
 //
-// Semantics (docs: decisions.md, Platform stand-ins: Profile):
+// Semantics:
 // - The file is UTF-8 without byte-order mark. A UTF-8 BOM is skipped and a UTF-16LE file
 //   (FF FE) is read too; both are rewritten as plain UTF-8 on the next write, unless the text
 //   itself starts like a mark (a BOM followed by FF FE or by a second BOM): then a UTF-8 BOM

@@ -154,14 +154,14 @@ bool WorkDlg::CollectSelection() {
     DataItem& item = engine_->items[i];
     toolkit::CCheckBoxUI* check = rows_[i]->GetCheckBox();
     item.selected = check != nullptr && check->GetCheck();
-    if (item.selected && IsSelectableState(item.state)) any = true;
+    if (item.selected && IsSelectableState(item.state, mode_)) any = true;
   }
   return any;
 }
 
 bool WorkDlg::HasPendingItems() const {
   for (size_t i = 0; i < rows_.size() && i < engine_->items.size(); ++i) {
-    if (IsPendingState(engine_->items[i].state)) return true;
+    if (IsPendingState(engine_->items[i].state, mode_)) return true;
   }
   return false;
 }

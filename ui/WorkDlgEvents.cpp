@@ -174,24 +174,27 @@ void WorkDlg::OnTransferEvent(int code, uintptr_t param) {
   }
 }
 
+// A row whose check failed counts as failed: it was not downloaded, so the step is at best
+// partly done, and the retry checks it again.
 void WorkDlg::OnTransferFinished(bool ok) {
   TaskEnded();
   Finish(L"ids_finished");
   StopTimer();
   SetStatus(L"");
   ClearLine();
+  const bool checkFailed = AnyRowItemInState(DataItemState::Unchecked);
   if (!Cancelled()) {
     if (!ok) {
       const DataItem* experience = nullptr;
       for (const DataItem& item : engine_->items) {
         if (item.name == kExperienceItemName) experience = &item;
       }
-      if (experience && experience->state == DataItemState::UploadNotNeeded) {
+      if (!checkFailed && experience && experience->state == DataItemState::UploadNotNeeded) {
         Box(1, L"ids_no_need_to_download_upload", L"ids_no_need_to_download_upload");
       } else {
         Box(1, L"ids_download_upload_failed", L"ids_d_u_failed_try_again");
       }
-    } else if (AnyRowItemInState(DataItemState::Failed)) {
+    } else if (checkFailed || AnyRowItemInState(DataItemState::Failed)) {
       Box(1, L"ids_partial_file_d_u_failed", L"ids_d_or_u_some_files_first");
     } else {
       CMyListContainerElementUI* patchRow = PatchRow();

@@ -25,6 +25,7 @@ const wchar_t* TransferResultStateText(DataItemState state) {
   switch (state) {
     case DataItemState::Done: return L"ids_download_completed";
     case DataItemState::NotNeeded: return L"ids_no_need_to_download";
+    case DataItemState::Unchecked: return L"ids_check_failed";  // checked again, and failed again
     case DataItemState::Failed: return L"ids_download_failed";
     case DataItemState::UploadFailed: return L"ids_upload_failed";
     case DataItemState::Uploaded: return L"ids_upload_ok";
@@ -69,14 +70,23 @@ const wchar_t* ExperienceAddedStateText(DataItemState state) {
   }
 }
 
-bool IsSelectableState(DataItemState state) {
-  return state == DataItemState::Pending || state == DataItemState::Failed ||
-         state == DataItemState::UploadPending || state == DataItemState::UploadFailed;
+namespace {
+
+bool CheckFailedInDownload(DataItemState state, WorkDlgMode mode) {
+  return mode == WorkDlgMode::Download && state == DataItemState::Unchecked;
 }
 
-bool IsPendingState(DataItemState state) {
+}  // namespace
+
+bool IsSelectableState(DataItemState state, WorkDlgMode mode) {
   return state == DataItemState::Pending || state == DataItemState::Failed ||
-         state == DataItemState::UploadFailed;
+         state == DataItemState::UploadPending || state == DataItemState::UploadFailed ||
+         CheckFailedInDownload(state, mode);
+}
+
+bool IsPendingState(DataItemState state, WorkDlgMode mode) {
+  return state == DataItemState::Pending || state == DataItemState::Failed ||
+         state == DataItemState::UploadFailed || CheckFailedInDownload(state, mode);
 }
 
 }  // namespace ui

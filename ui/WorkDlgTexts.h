@@ -34,9 +34,11 @@ const wchar_t* PrepareExperienceStateText(DataItemState state);
 // Row state after event 17 (experience item of the sync list); "" for other states.
 const wchar_t* ExperienceAddedStateText(DataItemState state);
 
-// States in which a checked item has work to do (pending, failed, upload pending/failed).
-bool IsSelectableState(DataItemState state);
-// States that offer a retry: pending, failed, upload failed.
-bool IsPendingState(DataItemState state);
+// States in which a checked item has work to do (pending, failed, upload pending/failed; in the
+// download step also a failed check, which the download task checks again).
+bool IsSelectableState(DataItemState state, WorkDlgMode mode);
+// States that offer a retry: pending, failed, upload failed; in the download step also a failed
+// check.
+bool IsPendingState(DataItemState state, WorkDlgMode mode);
 
 }  // namespace ui

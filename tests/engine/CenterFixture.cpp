@@ -5,6 +5,7 @@
 
 #include "engine/MessageBoxHook.h"
 #include "foundation/ConfigStore.h"
+#include "foundation/Logger.h"
 #include "platform/Text.h"
 
 std::optional<testpeer::TestCa> CenterFixture::ca_;
@@ -23,6 +24,7 @@ void CenterFixture::TearDownTestSuite() {
 void CenterFixture::SetUp() {
   ASSERT_TRUE(ca_.has_value()) << "test CA could not be made";
   dir_.PointExecutableHere("OfflineUpdTool");
+  Logger::ResetForTesting();  // this test's own log, beside its executable
   ConfigStore& store = ConfigStore::Instance();
   store.Load(dir_.Wide("data/inst/Config.ini"));
   center_ = std::make_unique<peers::CenterEmulator>(ca_->serverCert, ca_->serverKey);
@@ -35,16 +37,10 @@ void CenterFixture::SetUp() {
 
 void CenterFixture::TearDown() {
   if (center_) center_->Stop();
-  if (HasFailure()) {
-    // The tool's own log explains most failures; show it with the test's output.
-    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
-      if (entry.path().extension() == ".log") {
-        std::cerr << "---- " << entry.path() << "\n"
-                  << platform::WideToUtf8(platform::Utf16LeToWide(testsupport::ReadFile(entry.path()))) << "----\n";
-      }
-    }
-  }
+  // The tool's own log explains most failures; show it with the test's output.
+  if (HasFailure()) std::cerr << "---- log\n" << LogText() << "----\n";
   engine::SetMsgDlgHook(nullptr);
+  Logger::ResetForTesting();
   platform::SetModuleFileNameForTesting(L"");
 }
 
@@ -75,3 +71,12 @@ std::filesystem::path CenterFixture::AssetFolder() const {
 }
 
 std::filesystem::path CenterFixture::ExperienceFolder() const { return AssetFolder() / "experience_improved_data"; }
+
+std::string CenterFixture::LogText() const {
+  std::string all;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
+    if (entry.path().extension() == ".log")
+      all += platform::WideToUtf8(platform::Utf16LeToWide(testsupport::ReadFile(entry.path())));
+  }
+  return all;
+}

@@ -31,6 +31,9 @@ class CenterFixture : public ::testing::Test {
   // Starts a task and waits (bounded) for its last event and for the engine to be idle.
   void RunTask(CLogic& engine, EventRecorder& recorder, int task, int lastEvent);
 
+  // The tool's whole log of this test, as UTF-8.
+  std::string LogText() const;
+
   std::filesystem::path AssetFolder() const;
   std::filesystem::path ExperienceFolder() const;
 

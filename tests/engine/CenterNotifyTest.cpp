@@ -2,6 +2,9 @@
 // (path, body), including the interface version, failures and files that are not JSON objects.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <optional>
+
 #include "engine/CenterNotify.h"
 #include "tests/engine/CenterFixture.h"
 
@@ -65,27 +68,49 @@ TEST_F(CenterNotifyTest, SyncByDiffRefusesBadInputWithoutARequest) {
   EXPECT_EQ(State().CountRequests(CenterEndpoint::PacketSync), 0u);
 }
 
+TEST(CenterNotifyBodies, RefusalCodeIsAFailureCodeOfAJsonObject) {
+  const std::pair<const char*, std::optional<int64_t>> cases[] = {
+      {"{\"code\":5,\"message\":\"no such asset\"}", 5},
+      {"{\"code\":-1}", -1},
+      {"{\"message\":\"x\",\"code\":500}", 500},
+      {"{\"code\":0,\"message\":\"ok\"}", std::nullopt},
+      {"{\"code\":200}", std::nullopt},
+      {"{\"code\":\"5\"}", std::nullopt},
+      {"{}", std::nullopt},
+      {"[{\"code\":5}]", std::nullopt},
+      {"not json at all", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [reply, code] : cases) EXPECT_EQ(engine::RefusalCode(reply), code) << reply;
+}
+
+// The packet sync counts HTTP 200 whatever the body; the patch notice also reads the body for a
+// failure code.
 TEST_F(CenterNotifyTest, OnlyHttp200CountsForEitherRequest) {
   WriteFile(Description(), "{\"packet_data\":{}}");
   const std::wstring path = platform::Utf8ToWide(Description().string());
   struct Case {
     peers::CenterFault fault;
-    bool ok;
+    bool syncOk;
+    bool noticeOk;
   } cases[] = {
-      {{200, "not json at all", 1}, true},
-      {{204, "", 1}, false},
-      {{500, "{}", 1}, false},
-      {{200, std::string(4000, '{'), 1, true}, false},
+      {{200, "not json at all", 1}, true, true},
+      {{200, "{\"code\":0}", 1}, true, true},
+      {{200, "{\"code\":7,\"message\":\"refused\"}", 1}, true, false},
+      {{204, "", 1}, false, false},
+      {{500, "{}", 1}, false, false},
+      {{200, std::string(4000, '{'), 1, true}, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault.status);
+    SCOPED_TRACE(c.fault.body.substr(0, 40));
     State().SetFault(CenterEndpoint::PacketSync, c.fault);
     State().SetFault(CenterEndpoint::PatchNotice, c.fault);
-    EXPECT_EQ(engine::SyncByDiff(path.c_str()), c.ok);
-    EXPECT_EQ(engine::IsolationToolNotifyPatch({"KB1"}), c.ok);
+    EXPECT_EQ(engine::SyncByDiff(path.c_str()), c.syncOk);
+    EXPECT_EQ(engine::IsolationToolNotifyPatch({"KB1"}), c.noticeOk);
   }
-  EXPECT_EQ(State().CountRequests(CenterEndpoint::PacketSync), 4u);  // never repeated
-  EXPECT_EQ(State().CountRequests(CenterEndpoint::PatchNotice), 4u);
+  EXPECT_EQ(State().CountRequests(CenterEndpoint::PacketSync), std::size(cases));  // never repeated
+  EXPECT_EQ(State().CountRequests(CenterEndpoint::PatchNotice), std::size(cases));
 }
 
 TEST_F(CenterNotifyTest, PatchNoticePostsTheIds) {

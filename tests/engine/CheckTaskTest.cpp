@@ -241,6 +241,48 @@ TEST_F(CheckTaskTest, PatchTypeBringsThePatchLibrary) {
   EXPECT_FALSE(std::filesystem::exists(UpdateFolder() / "PatchFiles/patchlibsrv/list.json"));
 }
 
+// When every check failed (the platform's credentials missing, or the platform refusing them),
+// the patch row says that its check failed, never that nothing is to be downloaded. Lists that an
+// earlier check left in the patch folder are still offered. The task's flag follows the
+// collection of the lists, so the dialog stays open for the experience data and the retry.
+TEST_F(CheckTaskTest, PatchItemWhoseLibraryFailedShowsTheCheckFailure) {
+  SyncKeys({{L"norwen_win_client", L"1"}, {L"norwen_win_patch", L"3.0"}});
+  platform_->SetDescription("norwen_win_client", Description("2", {"https://h.example/d/a.bin"}));
+  platform_->SetDescription("norwen_win_patch", Description("0", {}));
+  engine::SetMsgDlgHook([](void*, int, const std::wstring&, const std::wstring&) { return 1; });
+  const struct {
+    const char* name;
+    std::optional<std::wstring> signKey;  // nullopt: the key is missing
+    bool earlierLists;
+    DataItemState patchState;
+  } cases[] = {
+      {"credentials missing", std::nullopt, false, DataItemState::Unchecked},
+      {"platform refuses", L"not-the-platforms-key", false, DataItemState::Unchecked},
+      {"lists of an earlier check", L"not-the-platforms-key", true, DataItemState::Pending},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(ConfigStore::Instance().WriteValue(L"UpgradePlatform", L"SignKey", c.signKey));
+    if (c.earlierLists) {
+      std::filesystem::create_directories(AssetFolder() / "patch");
+      std::ofstream(AssetFolder() / "patch/list1.json")
+          << R"({"patch_list":[{"kbid":"KB9","digest_list":["t1=3|https://h.example/k/9.msu"]}]})";
+    }
+    EventRecorder rec;
+    CLogic engine(&rec);
+    RunCheck(engine, rec);
+    ASSERT_EQ(engine.items.size(), 3u);
+    EXPECT_EQ(engine.items[0].state, DataItemState::Unchecked);
+    EXPECT_EQ(engine.items[1].state, DataItemState::Unchecked);
+    EXPECT_EQ(engine.items[2].name, L"ids_patch_file");
+    EXPECT_EQ(engine.items[2].state, c.patchState);
+    EXPECT_EQ(rec.CodesAndParams().back(), (std::pair<int, uintptr_t>{LogicEvent::CheckFinished, 1}));
+  }
+  for (const auto& r : platform_->Requests()) EXPECT_FALSE(r.signatureValid);
+  engine::SetMsgDlgHook(nullptr);
+  engine::ResetPlatformNoticesForTesting();
+}
+
 TEST_F(CheckTaskTest, CancelEndsTheCheckLoop) {
   SyncKeys({{L"norwen_win_client", L"1"}, {L"norwen_win_virus", L"1"}});
   platform_->SetDescription("norwen_win_client", Description("2", {"https://h.example/d/a.bin"}));

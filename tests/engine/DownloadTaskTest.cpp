@@ -74,7 +74,10 @@ TEST_F(DownloadTaskTest, EventsStatesAndFlagFollowTheItems) {
   };
   Run(engine, recorder);
 
-  const Events expected = {{7, 0}, {16, 0}, {16, 0}, {8, 0}, {7, 3}, {8, 3}, {7, 4}, {16, 0}, {8, 4}, {9, 1}};
+  // The check-failed item is checked again (the platform has no description for it: it fails
+  // again, with the check's result event between 7 and 8, and nothing is fetched).
+  const Events expected = {{7, 0}, {16, 0}, {16, 0}, {8, 0}, {7, 2}, {5, 2}, {8, 2},
+                           {7, 3}, {8, 3}, {7, 4}, {16, 0}, {8, 4}, {9, 1}};
   const std::vector<RecordedEvent> events = recorder.Events();
   ASSERT_EQ(events.size(), expected.size());
   std::vector<std::wstring> names;
@@ -96,6 +99,47 @@ TEST_F(DownloadTaskTest, EventsStatesAndFlagFollowTheItems) {
   EXPECT_FALSE(std::filesystem::exists(PackageFolder() / "missing.bin"));
   EXPECT_EQ(Gets("c.bin"), 0u) << "files after a failed one are not tried";
   EXPECT_EQ(Gets("u.bin") + Gets("z.bin"), 0u);
+}
+
+// A selected item whose check failed is checked again before its transfer, and the dialog hears
+// the check's result: found files are fetched (event 7 again, as the row now waits for them),
+// nothing to fetch ends it as not needed, a refusal leaves it check-failed.
+TEST_F(DownloadTaskTest, CheckFailedItemIsCheckedAgainFirst) {
+  SyncKeys({{L"norwen_win_client", L"1.0"}});
+  const std::string bytes = Bytes(700, 'r');
+  host_->SetFile("/pkg/r.bin", bytes);
+  std::string fetched = Description("1.1", {host_->Url("/pkg/r.bin")}, std::to_string(bytes.size()));
+  fetched.replace(fetched.find("0123456789abcdef0123456789abcdef"), 32, Md5Hex(bytes));
+  const struct {
+    const char* name;
+    std::string description;  // empty: none, the export is refused with 404
+    DataItemState state;
+    Events events;
+    uintptr_t flag;
+  } cases[] = {
+      {"refused again", "", DataItemState::Unchecked, {{7, 0}, {5, 0}, {8, 0}, {9, 0}}, 0},
+      {"nothing to fetch", Description("1.0", {}), DataItemState::NotNeeded, {{7, 0}, {5, 0}, {8, 0}, {9, 0}}, 0},
+      {"files found", fetched, DataItemState::Done, {{7, 0}, {5, 0}, {7, 0}, {16, 0}, {8, 0}, {9, 1}}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.description.empty()) platform_->SetDescription("norwen_win_client", c.description);
+    EventRecorder recorder;
+    CLogic engine(&recorder);
+    DataItem item = Item(L"norwen_win_client", DataItemState::Unchecked, {});
+    item.name = item.key;
+    engine.items = {item};
+    Run(engine, recorder);
+    Events events = recorder.CodesAndParams();
+    for (auto& [code, param] : events) {
+      if (code == LogicEvent::CurrentFile) param = 0;
+    }
+    EXPECT_EQ(events, c.events);
+    EXPECT_EQ(engine.items[0].state, c.state);
+    EXPECT_EQ(recorder.CodesAndParams().back().second, c.flag);
+  }
+  EXPECT_EQ(ReadText(UpdateFolder() / "norwen_win_client/pkg/r.bin"), bytes);
+  EXPECT_EQ(Gets("r.bin"), 1u);
 }
 
 TEST_F(DownloadTaskTest, ItemWithoutSelectedFileFailsAndFlagStaysFalse) {

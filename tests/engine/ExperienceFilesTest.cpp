@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "engine/ExperienceFiles.h"
 #include "engine/ExperienceMarks.h"
 #include "platform/Text.h"
+#include "tests/engine/RefusedOpen.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -86,6 +88,35 @@ TEST(ExperienceFiles, FormatCheckDeletesDamagedFilesOnly) {
     const bool kept = std::string(name) == "good.json" || std::string(name) == "spaced.json";
     EXPECT_EQ(fs::exists(dir / name), kept) << name;
   }
+}
+
+// A file that cannot be opened or read is not known to be malformed: it is kept (its entries are
+// still to be delivered) and the check fails; damaged files around it are still deleted. A folder
+// standing where a data file is fails its read (EISDIR); the open of another is refused (EACCES).
+TEST(ExperienceFiles, FormatCheckKeepsFilesItCannotRead) {
+  TempDir dir;
+  const std::string good = "{\"experience_improved_data\":[{\"partition\":0,\"offset\":1,\"msgPack\":\"k\"}]}";
+  WriteFile(dir / "experience_improved_data-0.json", good);
+  fs::create_directories(dir / "experience_improved_data-1.json");
+  WriteFile(dir / "experience_improved_data-2.json", good);
+  WriteFile(dir / "experience_improved_data-3.json", "{\"experience_improved_data\":{}}");
+  std::vector<std::wstring> paths;
+  for (int n = 0; n <= 3; ++n) paths.push_back(Folder(dir) + ExperienceFileName(static_cast<uint64_t>(n)));
+
+  EXPECT_EQ(ScanExperienceFile(paths[1]).readError, EISDIR);
+  EXPECT_FALSE(CheckExperienceFiles(paths));
+  EXPECT_TRUE(fs::is_directory(dir / "experience_improved_data-1.json"));
+  EXPECT_FALSE(fs::exists(dir / "experience_improved_data-3.json"));
+  {
+    const RefusedOpen refused("experience_improved_data-2.json");
+    EXPECT_EQ(ScanExperienceFile(paths[2]).readError, EACCES);
+    EXPECT_FALSE(CheckExperienceFiles({paths[0], paths[2]}));
+  }
+  EXPECT_EQ(ReadFile(dir / "experience_improved_data-2.json"), good);
+  EXPECT_TRUE(CheckExperienceFiles({paths[0], paths[2]}));
+  EXPECT_EQ(ScanExperienceFile(paths[0]).readError, 0);
+  // A file gone since the listing is neither kept nor a failure.
+  EXPECT_TRUE(CheckExperienceFiles({paths[0], Folder(dir) + L"experience_improved_data-9.json"}));
 }
 
 // Temporaries of rewrites are copies, never data: a stale one (its writer ended) is removed before

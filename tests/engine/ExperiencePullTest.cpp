@@ -11,6 +11,7 @@
 #include "engine/ExperienceFiles.h"
 #include "engine/ExperiencePages.h"
 #include "tests/engine/CenterFixture.h"
+#include "tests/engine/RefusedOpen.h"
 
 namespace {
 
@@ -225,6 +226,43 @@ TEST_F(ExperiencePullTest, FormatCheckAndNumericOrder) {
   EXPECT_FALSE(std::filesystem::exists(ExperienceFolder() / "experience_improved_data-4.json"));
   EXPECT_EQ(DataFile(9), "{\"experience_improved_data\":[]}");
   EXPECT_EQ(DataFile(10), "{\"experience_improved_data\":[" + Entry(0, 0, Messages(0, 1)[0]) + "]}");
+}
+
+// A data file the running user may not read is not a damaged one: it stays with its entries, the
+// run fails before anything is stored (in it or a later file), and no mark moves past it.
+TEST_F(ExperiencePullTest, UnreadableFileIsKeptAndNothingIsStoredOrMarked) {
+  SetSetting(DownloadSection(), L"partition", L"0,");
+  SetSetting(DownloadSection(), L"offset", L"4,");
+  std::vector<std::string> held;
+  for (int n = 0; n <= 2; ++n) {
+    held.push_back("{\"experience_improved_data\":[" + Entry(0, n + 2, "m" + std::to_string(n)) + "]}");
+    WriteFile(ExperienceFolder() / ("experience_improved_data-" + std::to_string(n) + ".json"), held.back());
+  }
+  State().AddMessages(0, 0, Messages(0, 9));
+  EventRecorder rec;
+  auto engine = NewEngine(rec);
+  {
+    const RefusedOpen refused("experience_improved_data-1.json");
+    RunTask(*engine, rec, TaskType::SyncExperienceData, LogicEvent::ExperienceSyncResult);
+  }
+  EXPECT_EQ(rec.CodesAndParams(), (Events{{LogicEvent::ExperienceSyncStarted, 1}, {LogicEvent::ExperienceSyncResult, 1}}));
+  EXPECT_EQ(engine->items.back().state, DataItemState::Failed);
+  for (int n = 0; n <= 2; ++n) EXPECT_EQ(DataFile(n), held[static_cast<size_t>(n)]) << n;
+  EXPECT_FALSE(std::filesystem::exists(ExperienceFolder() / "experience_improved_data-3.json"));
+  EXPECT_EQ(Setting(DownloadSection(), L"partition"), L"0,");
+  EXPECT_EQ(Setting(DownloadSection(), L"offset"), L"4,");
+  EXPECT_EQ(State().CountRequests(CenterEndpoint::ExperienceData), 1u);  // the probe only
+  const std::string log = LogText();
+  EXPECT_NE(log.find("experience_improved_data-1.json] cannot be read: Permission denied"), std::string::npos) << log;
+  EXPECT_EQ(log.find("format exists error"), std::string::npos);
+
+  // Readable again: the next run keeps the stored entries and goes on from the marks.
+  EventRecorder rec2;
+  engine->sink = &rec2;
+  RunTask(*engine, rec2, TaskType::SyncExperienceData, LogicEvent::ExperienceSyncResult);
+  EXPECT_EQ(engine->items.back().state, DataItemState::Done);
+  EXPECT_EQ(DataFile(1), held[1]);
+  EXPECT_EQ(Setting(DownloadSection(), L"offset"), L"8,");
 }
 
 TEST_F(ExperiencePullTest, FolderLimitEndsTheRun) {

@@ -10,6 +10,7 @@
 #include "foundation/ConfigStore.h"
 #include "platform/Text.h"
 #include "tests/engine/CheckFixture.h"
+#include "tests/engine/RefusedOpen.h"
 #include "tests/peers/relay/RelayEmulator.h"
 #include "tests/support/SystemTrust.h"
 
@@ -177,6 +178,25 @@ TEST_F(RelayUploadTest, DamagedFileFailsTheItemAndNoMarkPassesIt) {
     EXPECT_EQ(UploadMarks(), (std::pair<std::wstring, std::wstring>{L"4,", L"3,"}));
     EXPECT_NE(LogText().find("it and later files are not posted"), std::string::npos);
   }
+}
+
+// A data file that cannot be opened fails the item like a damaged one, and the log names the
+// file and the system's error; the file stays as it was.
+TEST_F(RelayUploadTest, UnreadableFileFailsTheItemWithTheSystemsError) {
+  WriteDataFile(0, Entries(4, 1, 3));
+  WriteDataFile(1, Entries(4, 4, 4));
+  WriteDataFile(2, Entries(4, 5, 6));
+  DataItemState state{};
+  {
+    const RefusedOpen refused("experience_improved_data-1.json");
+    EXPECT_EQ(RunUpload(state), 0u);
+  }
+  EXPECT_EQ(state, DataItemState::UploadFailed);
+  EXPECT_EQ(relay_->Bodies().size(), 3u);  // file 0 only
+  EXPECT_EQ(UploadMarks(), (std::pair<std::wstring, std::wstring>{L"4,", L"3,"}));
+  EXPECT_NE(LogText().find("experience_improved_data-1.json] cannot be read: Permission denied"), std::string::npos);
+  EXPECT_EQ(ReadText(Folder() / "experience_improved_data-1.json"),
+            "{\"experience_improved_data\":[" + Entry(4, 4) + "]}");
 }
 
 // Temporaries of rewrites are copies of data files: never posted, never counted.

@@ -80,12 +80,24 @@ TEST_F(TaskFrameTest, EndHookRunsAfterEveryTaskBody) {
   EXPECT_EQ(ended, (std::vector<std::pair<int, bool>>{{TaskType::CheckUpdate, false}, {7, false}}));
 }
 
+// Without a sink every task still runs its body to the end (the end hook follows the body's
+// return) and leaves the engine idle: no event is needed to get past any step.
 TEST_F(TaskFrameTest, EngineWithoutSinkRunsToTheEnd) {
-  CLogic engine(nullptr);
-  for (int task = TaskType::SyncData; task <= TaskType::UpdateData; ++task) {
-    engine.StartTask(task);
-  }
-  // Each start waits for the previous task; the destructor waits for the last.
+  std::mutex mutex;
+  std::vector<std::pair<int, bool>> ended;  // task, busy at the hook
+  std::vector<std::pair<int, bool>> expected;
+  {
+    CLogic engine(nullptr);
+    engine.SetTaskEndHook([&](int task) {
+      std::lock_guard<std::mutex> lock(mutex);
+      ended.emplace_back(task, engine.busy.load());
+    });
+    for (int task = TaskType::SyncData; task <= TaskType::UpdateData; ++task) {
+      engine.StartTask(task);  // each start waits for the previous task
+      expected.emplace_back(task, false);
+    }
+  }  // the destructor waits for the last
+  EXPECT_EQ(ended, expected);
 }
 
 TEST_F(TaskFrameTest, StartClearsCancelOfThePreviousTask) {

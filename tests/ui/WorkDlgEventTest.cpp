@@ -216,6 +216,21 @@ TEST(WorkDlgEvents, DownloadTransfer) {
        false, {}, L"ids_finished", L"", kHidden, {{0, L"ids_download_upload_ok", L"ids_mulo_too_long_2"}}, false},
       {"9 cancelled: no box, retry", WorkDlgMode::Download, list(S::Pending, S::Done, S::Uploaded), {}, 9, 0, true,
        {}, L"ids_finished", L"", L"ids_download_upload", {}, false},
+      // A row whose check failed was not downloaded: it counts as failed, and the retry checks it again.
+      {"8 checked again, failed again", WorkDlgMode::Download, list(S::Unchecked, S::Pending, S::UploadPending), {},
+       8, 0, false, {{0, L"ids_check_failed", nullptr, nullptr}}, nullptr, nullptr, kAny, {}, false},
+      {"9 flag 1, a check failed", WorkDlgMode::Download, list(S::Unchecked, S::Done, S::Uploaded), {}, 9, 1, false,
+       {}, L"ids_finished", L"", L"ids_download_upload",
+       {{1, L"ids_partial_file_d_u_failed", L"ids_d_or_u_some_files_first"}}, false},
+      {"9 flag 1, only the experience data went", WorkDlgMode::Download,
+       list(S::Unchecked, S::Unchecked, S::Uploaded), {}, 9, 1, false, {}, L"ids_finished", L"",
+       L"ids_download_upload", {{1, L"ids_partial_file_d_u_failed", L"ids_d_or_u_some_files_first"}}, false},
+      {"9 flag 0, every check failed", WorkDlgMode::Download, list(S::Unchecked, S::Unchecked, S::UploadFailed), {},
+       9, 0, false, {}, L"ids_finished", L"", L"ids_download_upload",
+       {{1, L"ids_download_upload_failed", L"ids_d_u_failed_try_again"}}, false},
+      {"9 flag 0, every check failed, no experience data", WorkDlgMode::Download,
+       list(S::Unchecked, S::Unchecked, S::UploadNotNeeded), {}, 9, 0, false, {}, L"ids_finished", L"",
+       L"ids_download_upload", {{1, L"ids_download_upload_failed", L"ids_d_u_failed_try_again"}}, false},
   };
   for (const Case& c : cases) RunCase(c);
 }

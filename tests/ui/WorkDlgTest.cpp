@@ -161,6 +161,29 @@ TEST(WorkDlg, NothingToDoSelectedStartsNothing) {
   EXPECT_TRUE(h.Engine().items[1].selected);
 }
 
+// A row whose check failed is work for the download step (the task checks it again): checked
+// alone, it starts task 3. In the update step a failed check is not.
+TEST(WorkDlg, CheckFailedRowAloneStartsTheDownloadOnly) {
+  for (WorkDlgMode mode : {WorkDlgMode::Download, WorkDlgMode::Update}) {
+    uitest::BoxRecorder boxes;
+    WorkDlgHarness h(mode);
+    h.AddItem(L"norwen_win_client", S::Unchecked);
+    h.AddItem(L"norwen_win_virus", S::NotNeeded);
+    const bool download = mode == WorkDlgMode::Download;
+    for (uintptr_t i = 0; i < 2; ++i) h.Event(download ? LogicEvent::CheckItemAdded : LogicEvent::PrepareItemAdded, i);
+    h.Event(download ? LogicEvent::CheckFinished : LogicEvent::PrepareFinished, 1);
+    TestDriver::Click(h.Dlg(), L"StatusButton");
+    TestDriver::RunUntilIdle(300);
+    if (download) {
+      EXPECT_TRUE(boxes.boxes.empty());
+      EXPECT_EQ(h.startedTasks, (std::vector<int>{TaskType::CheckUpdate, TaskType::DownloadData}));
+    } else {
+      EXPECT_EQ(boxes.boxes, (std::vector<SeenBox>{{1, L"ids_update_error", L"ids_no_data_re-select"}}));
+      EXPECT_EQ(h.startedTasks, (std::vector<int>{TaskType::PrepareUpdateData}));
+    }
+  }
+}
+
 // Two fast clicks: the first starts task 3, the second meets "ids_cancel" and only asks.
 TEST(WorkDlg, SecondClickDuringAStartNeitherStartsNorCloses) {
   uitest::BoxRecorder boxes;
