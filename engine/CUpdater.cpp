@@ -67,6 +67,8 @@ bool CUpdater::Upload(const DownloadRecord& record) {
   if (!VerifyDownloadedFile(record, cancel_)) return false;
   RestartSentBytes();
   currentSize_ = static_cast<int64_t>(record.fileSize);
+  // The check above proved the record's MD5 (when it has one) to be the file's.
+  currentMd5_ = record.md5.empty() ? ComputeFileMd5(record.localPath.c_str(), cancel_) : record.md5;
   const std::string key = ObjectKey(record);
   if (!UsableKey(key)) {
     Logger::WriteA(LogLevel::Error, "object key [%s] of file [%s] is not usable, upload failed", key, path);

@@ -112,10 +112,10 @@ TEST_F(S3ClientFaultTest, ErrorStatusesAndAnErrorDocumentIn200AreStoreFailures) 
       << error.code;
   EXPECT_EQ(stub_->ObjectSize(kBucket, "m.bin"), static_cast<int64_t>(5 * kMiB + 7));
   EXPECT_TRUE(stub_->OpenUploads().empty());
-  int64_t length = -1;
-  EXPECT_TRUE(client.HeadObject(kBucket, "m.bin", &length, &error));
-  EXPECT_EQ(length, static_cast<int64_t>(5 * kMiB + 7));
-  EXPECT_FALSE(client.HeadObject(kBucket, "other.bin", &length, &error));
+  s3::ObjectHead head;
+  EXPECT_TRUE(client.HeadObject(kBucket, "m.bin", &head, &error));
+  EXPECT_EQ(head.contentLength, static_cast<int64_t>(5 * kMiB + 7));
+  EXPECT_FALSE(client.HeadObject(kBucket, "other.bin", &head, &error));
   EXPECT_EQ(error.httpStatus, 404);
 }
 

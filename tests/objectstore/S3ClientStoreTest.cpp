@@ -84,14 +84,14 @@ TEST_F(S3ClientStoreTest, PutObjectStoresTheFileByteExactAndHeadGivesItsSize) {
     ASSERT_TRUE(client.PutObject(kBucket, key, (dir_ / "in.bin").string(), handlers, &error))
         << error.httpStatus << " " << error.code << " " << error.message;
     EXPECT_EQ(sent.load(), static_cast<int64_t>(size));
-    int64_t length = -1;
-    ASSERT_TRUE(client.HeadObject(kBucket, key, &length, &error)) << error.code;
-    EXPECT_EQ(length, static_cast<int64_t>(size));
+    s3::ObjectHead head;
+    ASSERT_TRUE(client.HeadObject(kBucket, key, &head, &error)) << error.code;
+    EXPECT_EQ(head.contentLength, static_cast<int64_t>(size));
     EXPECT_TRUE(ReadBack(key) == bytes) << "size " << size;
   }
-  int64_t length = -1;
+  s3::ObjectHead head;
   s3::S3Error error;
-  EXPECT_FALSE(client.HeadObject(kBucket, "whole/missing.bin", &length, &error));
+  EXPECT_FALSE(client.HeadObject(kBucket, "whole/missing.bin", &head, &error));
   EXPECT_EQ(error.kind, s3::ErrorKind::Store);
   EXPECT_EQ(error.httpStatus, 404);
   EXPECT_EQ(error.code, "NotFound");
@@ -109,8 +109,8 @@ TEST_F(S3ClientStoreTest, KeysThatNeedEncodingArriveUnderTheirOwnName) {
     s3::S3Error error;
     ASSERT_TRUE(client.PutObject(kBucket, key, (dir_ / "k.bin").string(), {}, &error))
         << key << ": " << error.code << " " << error.message;
-    int64_t length = 0;
-    EXPECT_TRUE(client.HeadObject(kBucket, key, &length, &error)) << key;
+    s3::ObjectHead head;
+    EXPECT_TRUE(client.HeadObject(kBucket, key, &head, &error)) << key;
     EXPECT_EQ(ReadBack(key), bytes) << key;
   }
   auto objects = store_->ListObjects(kBucket);
@@ -149,9 +149,9 @@ TEST_F(S3ClientStoreTest, MultipartUploadCompletesIntoTheWholeObject) {
   ASSERT_TRUE(client.CompleteMultipartUpload(kBucket, key, uploadId, parts, &error))
       << error.code << " " << error.message;
   EXPECT_FALSE(UploadOpen(key, uploadId));
-  int64_t length = 0;
-  ASSERT_TRUE(client.HeadObject(kBucket, key, &length, &error));
-  EXPECT_EQ(length, static_cast<int64_t>(bytes.size()));
+  s3::ObjectHead head;
+  ASSERT_TRUE(client.HeadObject(kBucket, key, &head, &error));
+  EXPECT_EQ(head.contentLength, static_cast<int64_t>(bytes.size()));
   EXPECT_TRUE(ReadBack(key) == bytes);
 }
 
