@@ -10,6 +10,7 @@
 #include "foundation/Logger.h"
 #include "platform/Text.h"
 #include "tests/engine/UploaderFixture.h"
+#include "tests/peers/s3fault/S3FaultStub.h"
 
 namespace {
 
@@ -154,6 +155,38 @@ TEST_F(UploaderStoreTest, RefusedKeysAreFetchedOnceMoreOnEitherPath) {
   EXPECT_EQ(Count(log, "fetching new keys"), 2u);
   EXPECT_EQ(Count(log, "nTry"), 0u);
   EXPECT_EQ(OpenUploads(), 0u);
+}
+
+TEST_F(UploaderStoreTest, KeysExpiringInTheMiddleOfAMultipartUploadLeaveNoOpenUpload) {
+  // The store sits behind the fault stub, which refuses the first keys (told apart by their
+  // session token) once they have served the head, the listing and the create: the parts and the
+  // abort with those keys are refused, as a store does when temporary keys expire.
+  auto ca = testpeer::TestCa::Create(dir_ / "stubca");
+  ASSERT_TRUE(ca.has_value());
+  testpeer::S3FaultStub stub(ca->serverCert, ca->serverKey);
+  ASSERT_TRUE(stub.Start());
+  stub.ForwardTo(store_->Port(), store_->CaFile());
+  testsupport::WriteFile(dir_ / "trusted.pem", testsupport::ReadFile(dir_ / "trusted.pem") + testsupport::ReadFile(ca->caCert));
+  peers::CenterStoreKeys expiring = storeKeys_;
+  expiring.sessionToken = "EXPIRING-TOKEN-3c1";
+  expiring.addr = stub.Endpoint();
+  storeKeys_.addr = stub.Endpoint();
+  State().SetStoreKeys(storeKeys_);
+  State().SetFault(CenterEndpoint::ObjectStoreKey, {200, peers::ObjectStoreKeyJson(expiring), 1});
+  stub.RefuseAccessKey("EXPIRING-TOKEN-3c1", 403, "ExpiredToken", 3);
+  const DownloadRecord large = MakeFile("expiring", "large.bin", kThreshold + 17, 21);
+  CUpdater updater(large.fileSize, nullptr, nullptr);
+  ASSERT_TRUE(updater.Upload(large));
+  EXPECT_TRUE(Stored(Key(large)) == LocalBytes(large));
+  EXPECT_EQ(OpenUploads(), 0u);
+  // The abort went twice: refused with the first keys, done with the fresh ones.
+  std::vector<std::pair<std::string, int>> aborts;
+  for (const auto& r : stub.Requests())
+    if (r.method == "DELETE") aborts.emplace_back(r.Header("X-Amz-Security-Token"), r.status);
+  EXPECT_EQ(aborts, (std::vector<std::pair<std::string, int>>{{"EXPIRING-TOKEN-3c1", 403}, {kToken, 204}}));
+  EXPECT_EQ(State().CountRequests(CenterEndpoint::ObjectStoreKey), 2u);
+  EXPECT_TRUE(CUpdater::MultipartAllowed());
+  EXPECT_EQ(Log().find("EXPIRING-TOKEN-3c1"), std::string::npos);
 }
 
 TEST_F(UploaderStoreTest, KeysRefusedTwiceFailTheAttemptWithoutALoop) {

@@ -200,6 +200,12 @@ std::string S3FaultStub::OpenUpload(const std::string& bucket, const std::string
   return id;
 }
 
+void S3FaultStub::ForwardTo(int port, std::string caFile) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  forwardPort_ = port;
+  forwardCa_ = std::move(caFile);
+}
+
 void S3FaultStub::SetListing(int pageSize, bool nextMarkers) {
   std::lock_guard<std::mutex> lock(mutex_);
   listPageSize_ = pageSize;
@@ -257,7 +263,8 @@ void S3FaultStub::Sleep(int ms) const {
 // is counted against the key's `after` when it is answered (final is true), not at its check.
 int S3FaultStub::Refusal(const httplib::Request& req, httplib::Response& res, bool final) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const auto it = refusedKeys_.find(AccessKeyOf(req));
+  auto it = refusedKeys_.find(AccessKeyOf(req));
+  if (it == refusedKeys_.end()) it = refusedKeys_.find(req.get_header_value("X-Amz-Security-Token"));
   if (it == refusedKeys_.end()) return 0;
   if (it->second.after > 0) {
     if (final) --it->second.after;
@@ -293,7 +300,14 @@ void S3FaultStub::Handle(const httplib::Request& req, httplib::Response& res,
   S3StubRequest record = RecordOf(req);
   bool known = false;
   const S3Op op = OpOf(req, &known);
-  if (!known) {
+  bool forward = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    forward = forwardPort_ > 0;
+  }
+  if (forward) {
+    Forward(req, res, reader, &record);
+  } else if (!known) {
     SetError(res, 400, "InvalidRequest");
   } else {
     Answer(op, req, res, reader, &record);
@@ -343,6 +357,56 @@ void S3FaultStub::Answer(S3Op op, const httplib::Request& req, httplib::Response
     res.status = 204;
   } else if (op == S3Op::ListUploads) {
     AnswerListing(req, res);
+  }
+}
+
+// Sends the request on to the real store unchanged (but for the hop's own headers) and copies
+// its answer back.
+void S3FaultStub::Forward(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader* reader,
+                          S3StubRequest* record) {
+  httplib::Request out;
+  out.method = req.method;
+  out.path = req.target;  // as sent and signed: no second encoding
+  for (const auto& [name, value] : req.headers) {
+    bool hop = false;
+    for (const char* skip : {"Expect", "Connection", "REMOTE_ADDR", "REMOTE_PORT", "LOCAL_ADDR", "LOCAL_PORT"})
+      hop = hop || strcasecmp(name.c_str(), skip) == 0;
+    if (!hop) out.headers.emplace(name, value);
+  }
+  if (reader != nullptr) {
+    (*reader)([&](const char* data, size_t n) {
+      out.body.append(data, n);
+      return true;
+    });
+  }
+  record->bodyLength = static_cast<int64_t>(out.body.size());
+  std::string ca;
+  int port = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ca = forwardCa_;
+    port = forwardPort_;
+  }
+  httplib::SSLClient client("127.0.0.1", port);
+  client.set_ca_cert_path(ca.c_str());
+  client.enable_server_certificate_verification(true);
+  client.set_url_encode(false);
+  client.set_read_timeout(120, 0);
+  httplib::Response answer;
+  httplib::Error error = httplib::Error::Success;
+  if (!client.send(out, answer, error)) return SetError(res, 502, "StubForwardFailed");
+  res.status = answer.status;
+  for (const auto& [name, value] : answer.headers) {
+    bool own = false;
+    for (const char* skip : {"Content-Length", "Transfer-Encoding", "Connection", "Content-Type"})
+      own = own || strcasecmp(name.c_str(), skip) == 0;
+    if (!own) res.set_header(name, value);
+  }
+  if (req.method == "HEAD") {
+    const size_t length = std::strtoull(answer.get_header_value("Content-Length").c_str(), nullptr, 10);
+    res.set_content_provider(length, "application/octet-stream", [](size_t, size_t, httplib::DataSink&) { return false; });
+  } else {
+    res.set_content(answer.body, answer.get_header_value("Content-Type").c_str());
   }
 }
 

@@ -85,14 +85,19 @@ class S3FaultStub {
   void PushFault(S3Op op, S3Fault fault);
   // Uploads of part partNumber get this fault (times times; the body is read first, then refused).
   void FailPart(int partNumber, int status = 500, int times = 1);
-  // Every request signed with this access key is refused (before any body byte is asked for),
-  // once `after` requests with it were answered normally (the keys expire in the middle).
+  // Every request signed with this access key (or carrying it as its session token) is refused
+  // (before any body byte is asked for), once `after` requests with it were answered normally
+  // (the keys expire in the middle).
   void RefuseAccessKey(const std::string& accessKey, int status = 403,
                        const std::string& code = "ExpiredToken", int after = 0);
   // HEAD of bucket/key answers 200 with this Content-Length, ETag and x-amz-meta-* headers (a PUT
   // or completion sets them too: the ETag "put-<length>" or "done", the request's metadata).
   void SetObject(const std::string& bucket, const std::string& key, int64_t size, std::string etag = "\"stub\"",
                  std::map<std::string, std::string> metadata = {});
+  // Every request that is not refused goes on to a real store on 127.0.0.1 (TLS checked against
+  // caFile) as it came, its signature and Host header included, and its answer comes back; the
+  // stub's own objects, uploads and faults are then not used.
+  void ForwardTo(int port, std::string caFile);
   // Opens a multipart upload of bucket/key as a create would; returns its id.
   std::string OpenUpload(const std::string& bucket, const std::string& key);
   // ListMultipartUploads answers at most pageSize uploads a page; with nextMarkers false the
@@ -136,6 +141,8 @@ class S3FaultStub {
   void AnswerComplete(const httplib::Request& req, httplib::Response& res, const std::string& body,
                       const S3Fault& fault);
   void AnswerListing(const httplib::Request& req, httplib::Response& res);
+  void Forward(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader* reader,
+               S3StubRequest* record);
   void Sleep(int ms) const;
 
   std::string certFile_;
@@ -153,6 +160,8 @@ class S3FaultStub {
   std::map<std::string, Upload> uploads_;   // upload id -> upload
   int nextUpload_ = 1;
   int listPageSize_ = 1000;
+  int forwardPort_ = 0;
+  std::string forwardCa_;
   bool listNextMarkers_ = true;
   std::vector<S3StubRequest> requests_;
   std::vector<S3StubPart> parts_;
