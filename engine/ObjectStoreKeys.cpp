@@ -2,7 +2,6 @@
 // client set-up of each upload attempt.
 #include "engine/ObjectStoreKeys.h"
 
-#include <algorithm>
 #include <ctime>
 
 #include "engine/AssetSettings.h"
@@ -12,6 +11,7 @@
 #include "foundation/ConfigStore.h"
 #include "foundation/HttpSettings.h"
 #include "foundation/Logger.h"
+#include "foundation/StringUtil.h"
 #include "platform/Text.h"
 
 namespace {
@@ -34,10 +34,6 @@ constexpr Member kMembers[] = {
 
 std::string Length(const std::string& secret) { return std::to_string(secret.size()) + " chars"; }
 
-bool HasControl(const std::string& text) {
-  return std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
-}
-
 // What the reply holds, without any secret value: per member "missing", "not a string", the
 // length of a key, or the value of bucket and addr; a value with a control character is only
 // said to hold one (it would start a line of its own in the log or a header at the store).
@@ -56,7 +52,7 @@ std::string DescribeReply(const std::string& reply, const rapidjson::Document* d
       text += "not a string";
     } else {
       const std::string value(found->value.GetString(), found->value.GetStringLength());
-      if (HasControl(value)) {
+      if (HasControlCharacter(value)) {
         text += "holds a control character";
       } else {
         text += m.secret ? Length(value) : value;
@@ -100,7 +96,7 @@ bool GetKey(S3Credentials& out) {
   for (const Member& m : kMembers) {
     const auto found = doc.FindMember(m.name);
     if (found == doc.MemberEnd() || !found->value.IsString() ||
-        HasControl(std::string(found->value.GetString(), found->value.GetStringLength()))) {
+        HasControlCharacter(std::string(found->value.GetString(), found->value.GetStringLength()))) {
       Logger::WriteA(LogLevel::Error, "get s3 key error, return [%s]", DescribeReply(reply, &doc));
       Logger::WriteA(LogLevel::Trace, "session_token : [%s]", Length(out.session_token));
       return false;

@@ -12,6 +12,7 @@
 
 #include "foundation/HttpClient.h"
 #include "foundation/Logger.h"
+#include "foundation/StringUtil.h"
 #include "objectstore/S3Transfer.h"
 #include "objectstore/S3Xml.h"
 
@@ -33,10 +34,6 @@ S3Call ObjectCall(const char* method, const std::string& bucket, const std::stri
   call.bucket = bucket;
   call.key = key;
   return call;
-}
-
-bool HasControl(const std::string& text) {
-  return std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
 }
 
 // A metadata name is sent as part of a header name: letters, digits and "-" only.
@@ -63,7 +60,7 @@ std::string EndpointScheme(const std::string& endpoint, std::string* hostPort) {
     rest = rest.substr(sep + 3);
   }
   while (!rest.empty() && rest.back() == '/') rest.pop_back();
-  if (scheme.empty() || HasControl(scheme) || rest.empty() || HasControl(rest) ||
+  if (scheme.empty() || HasControlCharacter(scheme) || rest.empty() || HasControlCharacter(rest) ||
       rest.find_first_of("/?#@ ") != std::string::npos) {
     return std::string();
   }
@@ -93,10 +90,10 @@ S3Client::S3Client(ClientConfig config, Credentials credentials)
 
 bool S3Client::Perform(const S3Call& call, S3Reply* reply, S3Error* error) const {
   // A CR LF in a value would end its header line and start another one of the sender's making.
-  bool refused = HasControl(credentials_.accessKeyId) || HasControl(credentials_.sessionToken);
-  for (const auto& [name, value] : call.headers) refused = refused || HasControl(name) || HasControl(value);
+  bool refused = HasControlCharacter(credentials_.accessKeyId) || HasControlCharacter(credentials_.sessionToken);
   for (const auto& [name, value] : call.headers) {
-    if (name.rfind("x-amz-meta-", 0) == 0) refused = refused || !UsableMetaName(name.substr(11));
+    refused = refused || HasControlCharacter(name) || HasControlCharacter(value) ||
+              (name.rfind("x-amz-meta-", 0) == 0 && !UsableMetaName(name.substr(11)));
   }
   if (refused) {
     *reply = S3Reply();

@@ -1,6 +1,7 @@
 // The few XML pieces of the S3 calls we make: reading one element's text from a reply (Error
-// Code/Message, UploadId), the repeated elements of a listing, and writing the CompleteMultipartUpload body. The replies are small
-// and flat, so a search by element name is enough. Pure functions; any thread.
+// Code/Message, UploadId), the repeated elements of a listing, and writing the
+// CompleteMultipartUpload body. The replies are small and flat, so a search by element name is
+// enough. Pure functions; any thread.
 #pragma once
 
 #include <string>
