@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <thread>
 
 #include "engine/CUpdater.h"
 #include "foundation/Logger.h"
@@ -241,6 +244,39 @@ TEST_F(UploaderFaultTest, AnObjectCountsAsStoredOnlyWithTheFilesSizeAndMd5) {
       EXPECT_EQ(stub_->ObjectMetadata("updates", CUpdater::ObjectKey(small)).at("md5"), md5) << c.name;
     }
   }
+}
+
+TEST_F(UploaderFaultTest, AStoreAddressOtherThanHttpsGetsNoByte) {
+  // A plain-HTTP stand-in store: before the fix it received the token, the signed header and
+  // the file, and the step reported success.
+  httplib::Server plain;
+  std::atomic<int> received{0};
+  plain.set_pre_routing_handler([&](const httplib::Request&, httplib::Response& res) {
+    ++received;
+    res.status = 200;
+    res.set_header("ETag", "\"x\"");
+    return httplib::Server::HandlerResponse::Handled;
+  });
+  const int port = plain.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(port, 0);
+  std::thread serving([&] { plain.listen_after_bind(); });
+  for (int i = 0; i < 500 && !plain.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  State().SetStoreKeys({"stub-access", "stub-secret", "stub-token", "updates", "http://127.0.0.1:" + std::to_string(port)});
+  const DownloadRecord small = MakeFile("plain.bin", 70000);
+  const DownloadRecord large = MakeFile("plain-large.bin", 31457281);
+  for (const DownloadRecord* r : {&small, &large}) {
+    CUpdater updater(r->fileSize, nullptr, nullptr);
+    EXPECT_FALSE(updater.Upload(*r)) << r->fileName;
+  }
+  plain.stop();
+  serving.join();
+  EXPECT_EQ(received.load(), 0);
+  const std::string log = platform::WideToUtf8(platform::Utf16LeToWide(testsupport::ReadFile(platform::WideToUtf8(Logger::Path()))));
+  EXPECT_NE(log.find("host [127.0.0.1:" + std::to_string(port) + "] uses scheme [http]: refused, only https is used"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("stub-token"), std::string::npos);
+  EXPECT_EQ(log.find("stub-secret"), std::string::npos);
 }
 
 }  // namespace
