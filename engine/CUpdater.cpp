@@ -8,6 +8,7 @@
 #include "engine/ObjectStoreKeys.h"
 #include "foundation/FileDigest.h"
 #include "foundation/Logger.h"
+#include "foundation/StringUtil.h"
 #include "platform/Text.h"
 
 namespace {
@@ -18,10 +19,7 @@ std::atomic<int32_t> g_sentBytesDivisor{1};
 // A key that the store (and the path-style URL) takes as it stands: not empty, no "." or ".."
 // segment, no control character.
 bool UsableKey(const std::string& key) {
-  if (key.empty()) return false;
-  for (unsigned char c : key) {
-    if (c < 0x20 || c == 0x7f) return false;
-  }
+  if (key.empty() || HasControlCharacter(key)) return false;
   size_t start = 0;
   while (start <= key.size()) {
     size_t end = key.find('/', start);
@@ -67,6 +65,8 @@ bool CUpdater::Upload(const DownloadRecord& record) {
   if (!VerifyDownloadedFile(record, cancel_)) return false;
   RestartSentBytes();
   currentSize_ = static_cast<int64_t>(record.fileSize);
+  // The check above proved the record's MD5 (when it has one) to be the file's.
+  currentMd5_ = record.md5.empty() ? ComputeFileMd5(record.localPath.c_str(), cancel_) : record.md5;
   const std::string key = ObjectKey(record);
   if (!UsableKey(key)) {
     Logger::WriteA(LogLevel::Error, "object key [%s] of file [%s] is not usable, upload failed", key, path);

@@ -1,6 +1,7 @@
 // The object-store uploader of one work item: checks each package file again, derives its
 // object key and puts it into the center's object store, whole or (above 30 MiB) in parts, with
-// up to four tries per file, byte progress to the engine and cancel.
+// up to four tries per file, byte progress to the engine and cancel. Every object goes with the
+// file's MD5 as metadata; an object counts as stored only when its size and MD5 match.
 //
 // Threads: Upload and the attempts run on the engine's task thread; OnContinueRequest and
 // OnDataSent run on whichever thread sends (the task thread, or the five part workers at once).
@@ -70,6 +71,9 @@ class CUpdater {
   uint64_t finishedBytes_ = 0;
   int64_t sentBytes_ = 0;    // guarded by progressLock_
   int64_t currentSize_ = 0;
+  // Lowercase hex MD5 of the current file (the record's, else computed): stored with the object
+  // as metadata and compared with a stored object's.
+  std::string currentMd5_;
   ICtrlCallBack* cancel_;
   IDownloadCallBack* progress_;
   std::mutex progressLock_;

@@ -1,6 +1,7 @@
-// The multipart attempt of the uploader: five workers read the file in 5 MiB parts and send them
-// at the same time; the upload is completed only when every part has its ETag, and aborted
-// otherwise, so the store never assembles a damaged object and no upload is left open.
+// The multipart attempt of the uploader: the key's open uploads (left by a killed run or a failed
+// abort) are aborted first; five workers read the file in 5 MiB parts and send them at the same
+// time; the upload is completed only when every part has its ETag, and aborted otherwise, so the
+// store never assembles a damaged object and no upload is left open.
 // UploadByPieces runs on the task thread; the part workers on their own threads.
 #include "engine/MultipartUpload.h"
 
@@ -28,23 +29,26 @@ bool CUpdater::UploadByPieces(const std::string& key, const std::string& localPa
   if (!cache.Refresh(false)) return false;
   for (int round = 0; round < 2; ++round) {
     RestartSentBytes();
-    const s3::S3Client client = objectstore_keys::MakeClient(cache.keys, region);
-    MultipartAttempt attempt(*this, client, cache.keys.bucket, key, localPath);
+    MultipartAttempt attempt(*this, cache, region, key, localPath);
     const MultipartAttempt::End end = attempt.Run();
     if (end != MultipartAttempt::End::KeysRefused || round > 0 || Cancelled()) return end == MultipartAttempt::End::Done;
+    if (attempt.KeysRenewed()) continue;  // its abort already fetched new keys
     Logger::WriteA(LogLevel::Warning, "s3 refused the keys for file [%s], fetching new keys", localPath);
     if (!cache.Refresh(true)) return false;
   }
   return false;
 }
 
-MultipartAttempt::MultipartAttempt(CUpdater& updater, const s3::S3Client& client, std::string bucket,
+MultipartAttempt::MultipartAttempt(CUpdater& updater, objectstore_keys::KeyCache& cache, std::string region,
                                    std::string key, std::string localPath)
-    : updater_(updater), client_(client), bucket_(std::move(bucket)), key_(std::move(key)),
+    : updater_(updater), cache_(cache), region_(std::move(region)), key_(std::move(key)),
       localPath_(std::move(localPath)) {}
 
 MultipartAttempt::End MultipartAttempt::Run() {
-  if (StoredObjectMatches(client_, bucket_, key_, localPath_)) {
+  client_ = objectstore_keys::MakeClient(cache_.keys, region_);
+  if (!client_) return End::Failed;
+  bucket_ = cache_.keys.bucket;
+  if (StoredObjectMatches(*client_, bucket_, key_, localPath_, updater_.currentMd5_)) {
     updater_.ReportFinished();
     return End::Done;
   }
@@ -72,10 +76,13 @@ MultipartAttempt::End MultipartAttempt::SendParts(int fd, int64_t fileSize) {
                    localPath_, static_cast<long long>(partCount_));
     return End::Failed;
   }
+  const End cleared = AbortOpenUploads();
+  if (cleared != End::Done) return cleared;
   s3::S3Error error;
-  if (!client_.CreateMultipartUpload(bucket_, key_, kContentType, &uploadId_, &error)) {
-    Logger::WriteA(LogLevel::Error, "upload file[%s] to s3 failed,s3 url[%s], error:%s", localPath_,
-                   objectstore_keys::MultipartCache().keys.addr, StoreErrorText(error));
+  if (!client_->CreateMultipartUpload(bucket_, key_, kContentType, &uploadId_, &error,
+                                      Md5Metadata(updater_.currentMd5_))) {
+    Logger::WriteA(LogLevel::Error, "upload file[%s] to s3 failed,s3 url[%s], error:%s", localPath_, cache_.keys.addr,
+                   StoreErrorText(error));
     return objectstore_keys::IsKeyRefusal(error) ? End::KeysRefused : End::Failed;
   }
   results_.assign(static_cast<size_t>(partCount_), s3::CompletedPart{});
@@ -90,18 +97,59 @@ MultipartAttempt::End MultipartAttempt::SendParts(int fd, int64_t fileSize) {
     Abort();
     return keysRefused_.load() ? End::KeysRefused : End::Failed;
   }
-  if (client_.CompleteMultipartUpload(bucket_, key_, uploadId_, results_, &error)) return End::Done;
-  LogStoreFailure(localPath_, objectstore_keys::MultipartCache().keys.addr, error);
+  if (client_->CompleteMultipartUpload(bucket_, key_, uploadId_, results_, &error)) return End::Done;
+  LogStoreFailure(localPath_, cache_.keys.addr, error);
   Abort();
   return End::Failed;
 }
 
-void MultipartAttempt::Abort() {
+MultipartAttempt::End MultipartAttempt::AbortOpenUploads() {
+  std::string keyMarker, uploadIdMarker;
+  for (int page = 0; page < kMaxListPages; ++page) {
+    s3::UploadListing listing;
+    s3::S3Error error;
+    if (!client_->ListMultipartUploads(bucket_, key_, keyMarker, uploadIdMarker, &listing, &error)) {
+      Logger::WriteA(LogLevel::Error, "listing the open uploads of file[%s] failed, http code:[%d], error:[%s]",
+                     localPath_, static_cast<int>(error.httpStatus), StoreErrorText(error));
+      return objectstore_keys::IsKeyRefusal(error) ? End::KeysRefused : End::Failed;
+    }
+    for (const s3::OpenUpload& upload : listing.uploads) {
+      if (upload.key != key_) continue;  // the prefix also lists longer keys
+      Logger::WriteA(LogLevel::Warning, "an earlier upload of file[%s] to s3 is still open: aborting it", localPath_);
+      if (!AbortUpload(upload.uploadId)) return End::Failed;
+    }
+    if (!listing.truncated) return End::Done;
+    if (listing.nextKeyMarker == keyMarker && listing.nextUploadIdMarker == uploadIdMarker) break;  // no progress
+    keyMarker = listing.nextKeyMarker;
+    uploadIdMarker = listing.nextUploadIdMarker;
+  }
+  Logger::WriteA(LogLevel::Error, "the open uploads of file[%s] could not all be listed, no new upload is opened",
+                 localPath_);
+  return End::Failed;
+}
+
+bool MultipartAttempt::AbortUpload(const std::string& uploadId) {
   s3::S3Error error;
-  if (client_.AbortMultipartUpload(bucket_, key_, uploadId_, &error)) return;
+  bool aborted = client_->AbortMultipartUpload(bucket_, key_, uploadId, &error);
+  if (!aborted && objectstore_keys::IsKeyRefusal(error) && !keysRenewed_) {
+    // The keys expired in the middle of the upload: the same keys would be refused again.
+    Logger::WriteA(LogLevel::Warning, "s3 refused the keys for the abort of file [%s], fetching new keys", localPath_);
+    keysRenewed_ = true;
+    std::optional<s3::S3Client> fresh;
+    if (cache_.Refresh(true)) fresh = objectstore_keys::MakeClient(cache_.keys, region_);
+    if (fresh) {
+      client_ = std::move(fresh);
+      aborted = client_->AbortMultipartUpload(bucket_, key_, uploadId, &error);
+    }
+  }
+  // An upload the store no longer knows is not open.
+  if (aborted || (error.kind == s3::ErrorKind::Store && error.httpStatus == 404)) return true;
   Logger::WriteA(LogLevel::Error, "abort of the upload of file[%s] failed, http code:[%d], error:[%s]", localPath_,
                  static_cast<int>(error.httpStatus), StoreErrorText(error));
+  return false;
 }
+
+void MultipartAttempt::Abort() { AbortUpload(uploadId_); }
 
 bool MultipartAttempt::StopRequested() { return failed_.load() || updater_.Cancelled(); }
 
@@ -153,7 +201,7 @@ bool MultipartAttempt::SendOnePart(int partNumber, const char* data, int64_t len
   handlers.onDataSent = [this](int64_t bytes) { updater_.OnDataSent(bytes); };
   std::string etag;
   s3::S3Error error;
-  if (!client_.UploadPart(bucket_, key_, uploadId_, partNumber, data, static_cast<size_t>(length), handlers, &etag,
+  if (!client_->UploadPart(bucket_, key_, uploadId_, partNumber, data, static_cast<size_t>(length), handlers, &etag,
                           &error)) {
     if (error.kind != s3::ErrorKind::Cancelled) {
       Logger::WriteA(LogLevel::Error, "upload part %d of file[%s] failed, http code:[%d], error:[%s]", partNumber,

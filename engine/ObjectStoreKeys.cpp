@@ -11,6 +11,7 @@
 #include "foundation/ConfigStore.h"
 #include "foundation/HttpSettings.h"
 #include "foundation/Logger.h"
+#include "foundation/StringUtil.h"
 #include "platform/Text.h"
 
 namespace {
@@ -34,7 +35,8 @@ constexpr Member kMembers[] = {
 std::string Length(const std::string& secret) { return std::to_string(secret.size()) + " chars"; }
 
 // What the reply holds, without any secret value: per member "missing", "not a string", the
-// length of a key, or the value of bucket and addr.
+// length of a key, or the value of bucket and addr; a value with a control character is only
+// said to hold one (it would start a line of its own in the log or a header at the store).
 std::string DescribeReply(const std::string& reply, const rapidjson::Document* doc) {
   if (doc == nullptr) return std::to_string(reply.size()) + " bytes, not JSON";
   if (!doc->IsObject()) return "JSON without an object root";
@@ -50,7 +52,11 @@ std::string DescribeReply(const std::string& reply, const rapidjson::Document* d
       text += "not a string";
     } else {
       const std::string value(found->value.GetString(), found->value.GetStringLength());
-      text += m.secret ? Length(value) : value;
+      if (HasControlCharacter(value)) {
+        text += "holds a control character";
+      } else {
+        text += m.secret ? Length(value) : value;
+      }
     }
   }
   return text;
@@ -81,9 +87,16 @@ bool GetKey(S3Credentials& out) {
     Logger::WriteA(LogLevel::Error, "get s3 key error, return [%s] parse error", std::to_string(reply.size()) + " bytes");
     return false;
   }
+  // Only an object has members: any other root (a number, an array) is refused before a lookup.
+  if (!doc.IsObject()) {
+    Logger::WriteA(LogLevel::Error, "get s3 key error, return [%s]", DescribeReply(reply, &doc));
+    Logger::WriteA(LogLevel::Trace, "session_token : [%s]", Length(out.session_token));
+    return false;
+  }
   for (const Member& m : kMembers) {
-    const auto found = doc.IsObject() ? doc.FindMember(m.name) : doc.MemberEnd();
-    if (!doc.IsObject() || found == doc.MemberEnd() || !found->value.IsString()) {
+    const auto found = doc.FindMember(m.name);
+    if (found == doc.MemberEnd() || !found->value.IsString() ||
+        HasControlCharacter(std::string(found->value.GetString(), found->value.GetStringLength()))) {
       Logger::WriteA(LogLevel::Error, "get s3 key error, return [%s]", DescribeReply(reply, &doc));
       Logger::WriteA(LogLevel::Trace, "session_token : [%s]", Length(out.session_token));
       return false;
@@ -126,9 +139,21 @@ std::string StoreEndpoint(const S3Credentials& keys) {
   return keys.addr;
 }
 
-s3::S3Client MakeClient(const S3Credentials& keys, const std::string& region) {
+std::optional<s3::S3Client> MakeClient(const S3Credentials& keys, const std::string& region) {
   s3::ClientConfig config;
   config.endpoint = StoreEndpoint(keys);
+  std::string host;
+  const std::string scheme = s3::EndpointScheme(config.endpoint, &host);
+  if (scheme != "https") {
+    // The values passed GetKey's check for control characters; no key or token is named.
+    if (scheme.empty()) {
+      Logger::WriteA(LogLevel::Error, "the object store address [%s] is not usable, nothing is sent", config.endpoint);
+    } else {
+      Logger::WriteA(LogLevel::Error, "the object store address of host [%s] uses scheme [%s]: refused, only https is used",
+                     host, scheme);
+    }
+    return std::nullopt;
+  }
   config.region = region;
   config.requestTimeoutMs = kRequestTimeoutMs;
   return s3::S3Client(config, s3::Credentials{keys.access_key_id, keys.secret_access_key, keys.session_token});

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "objectstore/S3Client.h"
@@ -19,7 +20,8 @@ struct S3Credentials {
 };
 
 // Fetches temporary keys from the center ("File%s/GetKey", up to 4 attempts) into `out`. The
-// reply is never logged whole: only which members were present and the keys' lengths.
+// reply is never logged whole: only which members were present and the keys' lengths. A reply
+// that is not a JSON object, or whose values hold a control character, is refused.
 bool GetKey(S3Credentials& out);
 
 namespace objectstore_keys {
@@ -46,8 +48,9 @@ void ResetCachesForTesting();
 std::string StoreEndpoint(const S3Credentials& keys);
 // The client of one attempt: the cached keys, the endpoint above, the given region (empty:
 // "us-east-1"), 30-minute request time-out, certificates checked against the system store and
-// [ControlSetting] CenterCaFile.
-s3::S3Client MakeClient(const S3Credentials& keys, const std::string& region);
+// [ControlSetting] CenterCaFile. Empty (one Error line naming the scheme and host) when the
+// endpoint's scheme is not https or it is unusable: the store is reached over verified TLS only.
+std::optional<s3::S3Client> MakeClient(const S3Credentials& keys, const std::string& region);
 
 // Whether a store error says the keys were refused (403 for an unknown, expired or mis-signed key).
 bool IsKeyRefusal(const s3::S3Error& error);

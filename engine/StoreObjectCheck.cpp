@@ -1,24 +1,62 @@
 // The "already stored" test and the failure lines shared by the whole-file and multipart attempts.
 #include "engine/StoreObjectCheck.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 
 #include "foundation/Logger.h"
 
+namespace {
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+// The MD5 inside a single-part ETag ("\"<32 hex>\""), lowercase; "" for any other ETag (a
+// multipart ETag ends in "-<parts>" and is no MD5 of the bytes).
+std::string SinglePartMd5(const std::string& etag) {
+  if (etag.size() != 34 || etag.front() != '"' || etag.back() != '"') return std::string();
+  const std::string hex = etag.substr(1, 32);
+  if (!std::all_of(hex.begin(), hex.end(), [](unsigned char c) { return std::isxdigit(c) != 0; })) return std::string();
+  return Lower(hex);
+}
+
+}  // namespace
+
+s3::Metadata Md5Metadata(const std::string& md5) {
+  if (md5.empty()) return {};
+  return {{kMd5MetaName, Lower(md5)}};
+}
+
 bool StoredObjectMatches(const s3::S3Client& client, const std::string& bucket, const std::string& key,
-                         const std::string& localPath) {
-  int64_t stored = -1;
+                         const std::string& localPath, const std::string& md5) {
+  s3::ObjectHead head;
   s3::S3Error error;
-  if (!client.HeadObject(bucket, key, &stored, &error)) return false;
+  if (!client.HeadObject(bucket, key, &head, &error)) return false;
   std::error_code ec;
   const auto local = std::filesystem::file_size(std::filesystem::path(localPath), ec);
-  if (!ec && stored >= 0 && static_cast<uintmax_t>(stored) == local) {
+  const bool sameSize = !ec && head.contentLength >= 0 && static_cast<uintmax_t>(head.contentLength) == local;
+  const std::string want = Lower(md5);
+  const bool metaMatches = !want.empty() && Lower(head.Meta(kMd5MetaName)) == want;
+  const bool etagMatches = !want.empty() && SinglePartMd5(head.etag) == want;
+  if (sameSize && (metaMatches || etagMatches)) {
     Logger::WriteA(LogLevel::Trace, "s3 already exists file [%s], skip", localPath);
     return true;
   }
-  Logger::WriteA(LogLevel::Trace, "s3 object [%s] has %lld bytes, file [%s] has %lld: sending it again", key,
-                 static_cast<long long>(stored), localPath, ec ? -1LL : static_cast<long long>(local));
+  // The store's values are not logged: only what they showed.
+  if (sameSize) {
+    Logger::WriteA(LogLevel::Warning,
+                   "s3 object [%s] has the size of file [%s] but its MD5 metadata (%s) and ETag are not the file's "
+                   "MD5: sending it again",
+                   key, localPath, head.Meta(kMd5MetaName).empty() ? "absent" : "another value");
+  } else {
+    Logger::WriteA(LogLevel::Trace, "s3 object [%s] has %lld bytes, file [%s] has %lld: sending it again", key,
+                   static_cast<long long>(head.contentLength), localPath, ec ? -1LL : static_cast<long long>(local));
+  }
   return false;
 }
 

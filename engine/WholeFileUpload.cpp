@@ -1,5 +1,6 @@
 // One whole-file attempt of the uploader: keys, head (skip when the stored object has the file's
-// size), put with the transfer handlers, and one fetch of new keys when the store refuses them.
+// size and MD5), put with the transfer handlers and the MD5 metadata, and one fetch of new keys
+// when the store refuses them.
 // Task thread.
 #include "engine/CUpdater.h"
 #include "engine/ObjectStoreKeys.h"
@@ -28,13 +29,14 @@ CUpdater::PutEnd CUpdater::PutWithKeys(const std::string& key, const std::string
                                        const std::string& region) {
   RestartSentBytes();
   const S3Credentials& keys = objectstore_keys::WholeFileCache().keys;
-  const s3::S3Client client = objectstore_keys::MakeClient(keys, region);
-  if (StoredObjectMatches(client, keys.bucket, key, localPath)) {
+  const std::optional<s3::S3Client> client = objectstore_keys::MakeClient(keys, region);
+  if (!client) return PutEnd::Failed;
+  if (StoredObjectMatches(*client, keys.bucket, key, localPath, currentMd5_)) {
     ReportFinished();
     return PutEnd::Done;
   }
   s3::S3Error error;
-  if (client.PutObject(keys.bucket, key, localPath, Handlers(), &error)) return PutEnd::Done;
+  if (client->PutObject(keys.bucket, key, localPath, Handlers(), &error, Md5Metadata(currentMd5_))) return PutEnd::Done;
   LogStoreFailure(localPath, keys.addr, error);
   return objectstore_keys::IsKeyRefusal(error) ? PutEnd::KeysRefused : PutEnd::Failed;
 }

@@ -1,4 +1,4 @@
-// SplitString, UrlEncode, ParseLeadingInt, CompareNumberLists.
+// SplitString, UrlEncode, HasControlCharacter, ParseLeadingInt, CompareNumberLists.
 #include "foundation/StringUtil.h"
 
 #include <climits>
@@ -29,6 +29,14 @@ void SplitString(std::wstring_view text, std::vector<std::wstring>& out, std::ws
 
 void SplitString(std::string_view text, std::vector<std::string>& out, std::string_view delimiters) {
   SplitImpl(text, out, delimiters);
+}
+
+bool HasControlCharacter(std::string_view bytes) {
+  for (const char ch : bytes) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7f) return true;
+  }
+  return false;
 }
 
 std::string UrlEncode(std::string_view bytes) {

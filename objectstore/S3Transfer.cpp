@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <string_view>
 
 #include "foundation/HttpTransfer.h"
 #include "foundation/Logger.h"
@@ -23,6 +24,7 @@ namespace {
 
 constexpr size_t kMaxReplyBody = 1 << 20;     // replies are small XML documents
 constexpr long kUploadBufferBytes = 512 * 1024;
+constexpr std::string_view kMetaPrefix = "x-amz-meta-";
 
 using Clock = std::chrono::steady_clock;
 
@@ -31,22 +33,10 @@ struct Endpoint {
   std::string hostPort;
 };
 
-// "https://host:port", "http://host:port" or "host:port" (https); no path, user or query.
+// Only https: over any other scheme the signed requests and the data would go in clear.
 bool ParseEndpoint(const std::string& text, Endpoint* out) {
-  std::string rest = text;
-  out->scheme = "https";
-  const size_t sep = rest.find("://");
-  if (sep != std::string::npos) {
-    out->scheme = rest.substr(0, sep);
-    std::transform(out->scheme.begin(), out->scheme.end(), out->scheme.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    rest = rest.substr(sep + 3);
-  }
-  while (!rest.empty() && rest.back() == '/') rest.pop_back();
-  if (out->scheme != "https" && out->scheme != "http") return false;
-  if (rest.empty() || rest.find_first_of("/?#@ \t\r\n") != std::string::npos) return false;
-  out->hostPort = rest;
-  return true;
+  out->scheme = EndpointScheme(text, &out->hostPort);
+  return out->scheme == "https";
 }
 
 // State the libcurl callbacks share during one transfer.
@@ -128,6 +118,7 @@ size_t OnHeader(char* buffer, size_t size, size_t count, void* userdata) {
   const std::string line(buffer, size * count);
   if (line.rfind("HTTP/", 0) == 0) {
     reply->etag.clear();
+    reply->metadata.clear();
     reply->contentLength = -1;
     return size * count;
   }
@@ -138,6 +129,7 @@ size_t OnHeader(char* buffer, size_t size, size_t count, void* userdata) {
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   const std::string value = Trim(line.substr(colon + 1));
   if (name == "etag") reply->etag = value;
+  if (name.rfind(kMetaPrefix, 0) == 0) reply->metadata.emplace_back(name.substr(kMetaPrefix.size()), value);
   if (name == "content-length") {
     char* end = nullptr;
     const long long n = std::strtoll(value.c_str(), &end, 10);
@@ -323,7 +315,8 @@ bool PerformCall(const ClientConfig& config, const Credentials& credentials, con
   *reply = S3Reply();
   Endpoint endpoint;
   if (!ParseEndpoint(config.endpoint, &endpoint)) {
-    FailCall(call, ErrorKind::Transport, 0, "", "unusable endpoint [" + config.endpoint + "]", error);
+    FailCall(call, ErrorKind::Transport, 0, "",
+             "unusable endpoint [" + config.endpoint + "]: only https is used", error);
     return false;
   }
   HeaderList headers = SignedHeaders(config, credentials, call, endpoint);

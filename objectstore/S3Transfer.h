@@ -15,7 +15,7 @@
 namespace s3 {
 
 struct S3Call {
-  std::string method;  // "HEAD", "PUT", "POST", "DELETE"
+  std::string method;  // "GET", "HEAD", "PUT", "POST", "DELETE"
   std::string bucket;
   std::string key;
   sigv4::NameValues query;    // unencoded; a parameter with an empty value is sent bare
@@ -36,6 +36,7 @@ struct S3Reply {
   std::string body;
   std::string etag;            // exactly as sent, quotes included
   int64_t contentLength = -1;  // -1 when the answer had none
+  Metadata metadata;           // the x-amz-meta-* headers, names lowercase without the prefix
 };
 
 // Performs the call; true on a 2xx answer. On false *error says why (already logged once).

@@ -82,6 +82,18 @@ std::string ElementText(const std::string& xml, const std::string& name) {
   return Decode(xml.substr(start + open.size(), end - start - open.size()));
 }
 
+std::vector<std::string> Elements(const std::string& xml, const std::string& name) {
+  const std::string open = "<" + name + ">", close = "</" + name + ">";
+  std::vector<std::string> out;
+  for (size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at)) {
+    const size_t end = xml.find(close, at + open.size());
+    if (end == std::string::npos) break;
+    out.push_back(xml.substr(at + open.size(), end - at - open.size()));
+    at = end + close.size();
+  }
+  return out;
+}
+
 bool HasRoot(const std::string& xml, const std::string& name) {
   // Skip the declaration, comments and blanks (a store may send blanks before a late reply).
   size_t at = 0;

@@ -1,6 +1,7 @@
 // The few XML pieces of the S3 calls we make: reading one element's text from a reply (Error
-// Code/Message, UploadId) and writing the CompleteMultipartUpload body. The replies are small
-// and flat, so a search by element name is enough. Pure functions; any thread.
+// Code/Message, UploadId), the repeated elements of a listing, and writing the
+// CompleteMultipartUpload body. The replies are small and flat, so a search by element name is
+// enough. Pure functions; any thread.
 #pragma once
 
 #include <string>
@@ -13,6 +14,8 @@ namespace s3::xml {
 // The text of the first <name>...</name> in xml with the five predefined entities and numeric
 // character references decoded; empty when absent.
 std::string ElementText(const std::string& xml, const std::string& name);
+// The raw inner text of every <name>...</name> in xml, in order (for ElementText on each).
+std::vector<std::string> Elements(const std::string& xml, const std::string& name);
 // True when the document's root element is <Error>.
 bool IsErrorDocument(const std::string& xml);
 // True when the document's root element is <name>.

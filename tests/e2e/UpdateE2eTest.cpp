@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 
+#include <signal.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <optional>
+#include <thread>
 
 #include "tests/peers/testserver/TestCa.h"
 #include "tests/support/Md5Hex.h"
@@ -68,6 +72,15 @@ class UpdateEndToEnd : public ::testing::Test {
   bool StartPeers();
   // Runs the program with a script to its end; false (with the reason) when the script failed.
   ::testing::AssertionResult RunProgram(const std::string& script, const std::string& name);
+  // The program's copy with its settings pointing at the peers.
+  void InstallProgram();
+  // Sync, then Download (with the relay upload of the experience data) in one run.
+  ::testing::AssertionResult SyncAndDownload();
+  // Starts the Update step and kills the program (SIGKILL) once the store holds an open
+  // multipart upload of `key`; false when that state was not reached.
+  ::testing::AssertionResult KillDuringMultipartUpload(const std::string& key);
+  // Every package file is in the store byte for byte, and no multipart upload is open.
+  void ExpectStoreHoldsThePackages();
   std::string Setting(const std::string& section, const std::string& key);
 
   testsupport::TempDir dir_;
@@ -185,8 +198,7 @@ std::string UpdateEndToEnd::Setting(const std::string& section, const std::strin
   return "<missing>";
 }
 
-TEST_F(UpdateEndToEnd, SyncDownloadThenUpdateIntoTheObjectStore) {
-  ASSERT_TRUE(StartPeers()) << ReadFile(dir_ / "host.out") << ReadFile(dir_ / "platform.out") << ReadFile(dir_ / "center.out");
+void UpdateEndToEnd::InstallProgram() {
   exe_ = uitest::CopyProgram(dir_ / "tool");
   WriteFile(exe_.parent_path() / "data/inst/Config.ini",
             "[ControlSetting]\nAddr=127.0.0.1\nPort=" + std::to_string(center_.port) +
@@ -194,11 +206,13 @@ TEST_F(UpdateEndToEnd, SyncDownloadThenUpdateIntoTheObjectStore) {
                 "\nUploadCloudAddr=127.0.0.1\nUploadCloudPort=" + std::to_string(relay_.port) +
                 "\n[Test]\nCheckAddr=127.0.0.1:" + std::to_string(platform_.port) + "\n[UpgradePlatform]\nAppId=" +
                 kAppId + "\nSignKey=" + kSignKey + "\n[TheMaxDateSize]\nMaxSize=1024\n[Language]\nValue=2052\n[log]\nlevel=3\n");
+}
 
-  // Sync, then Download (with the relay upload of the experience data) in one run, as a user does
-  // it: the finished Sync dialog closes, the main window comes back and its Download opens anew.
+::testing::AssertionResult UpdateEndToEnd::SyncAndDownload() {
+  // As a user does it: the finished Sync dialog closes, the main window comes back and its
+  // Download opens anew.
   const fs::path shots = ScreenshotDir();
-  ASSERT_TRUE(RunProgram(
+  return RunProgram(
       "wait main 20000\n"
       "click main GetButton\n"
       "wait work 20000\n"
@@ -221,7 +235,67 @@ TEST_F(UpdateEndToEnd, SyncDownloadThenUpdateIntoTheObjectStore) {
       "click work StatusButton\n"
       "gone work 5000\n"
       "quit\n",
-      "sync_download"));
+      "sync_download");
+}
+
+::testing::AssertionResult UpdateEndToEnd::KillDuringMultipartUpload(const std::string& key) {
+  const std::string name = "killed";
+  WriteFile(dir_ / (name + ".script"),
+            "wait main 20000\nclick main UpdateButtton\nwait work 20000\ntext work StatusButton ids_update 60000\n"
+            "click work StatusButton\nbox ids_update_completed 180000\n");
+  ChildProcess tool;
+  if (!tool.Start(exe_, {},
+                  {"SDL_VIDEODRIVER=offscreen", "XDG_RUNTIME_DIR=" + dir_.Path().string(), "SSL_CERT_FILE=" + ca_->caCert,
+                   "ORV_UI_SCRIPT=" + (dir_ / (name + ".script")).string(),
+                   "ORV_UI_SCRIPT_LOG=" + (dir_ / (name + ".log")).string()},
+                  dir_ / (name + ".out")))
+    return ::testing::AssertionFailure() << "program not started";
+  // Up to the multipart attempt, then in short slices (the program stopped between them) until
+  // the store shows the open upload: the kill falls between its create and its completion.
+  bool started = false;
+  for (int waited = 0; waited < 120000 && !started && tool.Running(); waited += 20) {
+    started = uitest::ReadProgramLog(exe_).find("by pieces") != std::string::npos;
+    if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (!started) return ::testing::AssertionFailure() << "no multipart attempt\n" << uitest::ReadProgramLog(exe_);
+  ::kill(tool.Pid(), SIGSTOP);
+  bool open = false;
+  for (int slice = 0; slice < 400 && !open; ++slice) {
+    const auto uploads = store_.ListMultipartUploads("updates");
+    for (const auto& upload : uploads ? *uploads : std::vector<testsupport::S3Store::OpenUpload>{})
+      open = open || upload.key == key;
+    if (open) break;
+    ::kill(tool.Pid(), SIGCONT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ::kill(tool.Pid(), SIGSTOP);
+  }
+  tool.Kill();  // SIGKILL, also of a stopped process
+  if (!open) return ::testing::AssertionFailure() << "the upload of " << key << " was never seen open";
+  return ::testing::AssertionSuccess();
+}
+
+void UpdateEndToEnd::ExpectStoreHoldsThePackages() {
+  const std::map<std::string, std::string> expected = {{"pkg/client/small.bin", "pkg/client/small.bin"},
+                                                       {"store/client/big.bin", "pkg/client/big.bin"},
+                                                       {"patchlibsrv/LIB1.ZIP", "patchlibsrv/LIB1.ZIP"},
+                                                       {"k/9.msu", "k/9.msu"}};
+  const auto objects = store_.ListObjects("updates");
+  ASSERT_TRUE(objects.has_value());
+  EXPECT_EQ(objects->size(), expected.size());
+  for (const auto& [key, source] : expected) {
+    ASSERT_TRUE(store_.GetObject("updates", key, dir_ / "readback.bin")) << key;
+    EXPECT_TRUE(ReadFile(dir_ / "readback.bin") == packages_[source]) << key;
+  }
+  const auto open = store_.ListMultipartUploads("updates");
+  ASSERT_TRUE(open.has_value());
+  EXPECT_TRUE(open->empty());
+}
+
+TEST_F(UpdateEndToEnd, SyncDownloadThenUpdateIntoTheObjectStore) {
+  ASSERT_TRUE(StartPeers()) << ReadFile(dir_ / "host.out") << ReadFile(dir_ / "platform.out") << ReadFile(dir_ / "center.out");
+  InstallProgram();
+  const fs::path shots = ScreenshotDir();
+  ASSERT_TRUE(SyncAndDownload());
   const fs::path experience = exe_.parent_path() / "data/inst/update/org1_asset1/experience_improved_data";
   const std::string uploadSection = "partition_offset_Upload_org1_asset1";
   ASSERT_FALSE(fs::is_empty(experience)) << "the data stays until the center has the marks";
@@ -247,20 +321,7 @@ TEST_F(UpdateEndToEnd, SyncDownloadThenUpdateIntoTheObjectStore) {
   center_.Stop();  // writes the requests it received
 
   // The store holds every package file, byte for byte as downloaded.
-  const std::map<std::string, std::string> expected = {{"pkg/client/small.bin", "pkg/client/small.bin"},
-                                                       {"store/client/big.bin", "pkg/client/big.bin"},
-                                                       {"patchlibsrv/LIB1.ZIP", "patchlibsrv/LIB1.ZIP"},
-                                                       {"k/9.msu", "k/9.msu"}};
-  const auto objects = store_.ListObjects("updates");
-  ASSERT_TRUE(objects.has_value());
-  EXPECT_EQ(objects->size(), expected.size());
-  for (const auto& [key, source] : expected) {
-    ASSERT_TRUE(store_.GetObject("updates", key, dir_ / "readback.bin")) << key;
-    EXPECT_TRUE(ReadFile(dir_ / "readback.bin") == packages_[source]) << key;
-  }
-  const auto open = store_.ListMultipartUploads("updates");
-  ASSERT_TRUE(open.has_value());
-  EXPECT_TRUE(open->empty());
+  ExpectStoreHoldsThePackages();
 
   // The center heard a packet sync per product, the patch notice and the marks (the last offset
   // delivered per partition).
@@ -286,6 +347,25 @@ TEST_F(UpdateEndToEnd, SyncDownloadThenUpdateIntoTheObjectStore) {
   }
   // No key, secret or token in the program's log.
   const std::string log = uitest::ReadProgramLog(exe_);
+  for (const std::string& secret : {store_.AccessKey(), store_.SecretKey(), std::string("E2E-TOKEN-5d1")})
+    EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+}
+
+// A run killed (SIGKILL) in the middle of a multipart upload leaves the upload open with its
+// parts; the next Update ends it before it opens its own, and the store is left clean.
+TEST_F(UpdateEndToEnd, AnUpdateKilledMidUploadLeavesNoOpenUploadAfterTheNextRun) {
+  ASSERT_TRUE(StartPeers()) << ReadFile(dir_ / "host.out") << ReadFile(dir_ / "platform.out") << ReadFile(dir_ / "center.out");
+  InstallProgram();
+  ASSERT_TRUE(SyncAndDownload());
+  ASSERT_TRUE(KillDuringMultipartUpload("store/client/big.bin"));
+  ASSERT_TRUE(RunProgram("wait main 20000\nclick main UpdateButtton\nwait work 20000\ntext work StatusButton ids_update 60000\n"
+                         "click work StatusButton\nbox ids_update_completed 180000\n"
+                         "text box DetailEdit ids_Update_success 1000\nclick box OKButton\n"
+                         "text work StatusButton ids_finished 10000\nclick work StatusButton\ngone work 5000\nquit\n",
+                         "update"));
+  ExpectStoreHoldsThePackages();
+  const std::string log = uitest::ReadProgramLog(exe_);
+  EXPECT_NE(log.find("is still open: aborting it"), std::string::npos);
   for (const std::string& secret : {store_.AccessKey(), store_.SecretKey(), std::string("E2E-TOKEN-5d1")})
     EXPECT_EQ(log.find(secret), std::string::npos) << secret;
 }

@@ -1,6 +1,7 @@
-// The object store's keys from the emulated center: what GetKey copies, when it fails, that the
-// log names members and lengths but never a key's value; the two caches' refresh rules; the store
-// endpoint from the settings; and the object key derived from a record.
+// The object store's keys from the emulated center: what GetKey copies, when it fails (also for
+// values with control characters and roots that are no object), that the log names members and
+// lengths but never a key's value; the two caches' refresh rules; the store endpoint from the
+// settings and its https-only client; and the object key derived from a record.
 #include <gtest/gtest.h>
 
 #include "engine/CUpdater.h"
@@ -86,6 +87,79 @@ TEST_F(ObjectStoreKeysTest, BadRepliesFailWithoutLoggingTheirKeys) {
     EXPECT_NE(Log().find(c.line), std::string::npos) << c.line;
     State().ClearFault(CenterEndpoint::ObjectStoreKey);
   }
+  ExpectNoSecretInLog();
+}
+
+TEST_F(ObjectStoreKeysTest, ValuesWithControlCharactersAndNonObjectRootsAreRefused) {
+  auto with = [this](std::string peers::CenterStoreKeys::*field, const std::string& value) {
+    peers::CenterStoreKeys keys = keys_;
+    keys.*field = value;
+    return peers::ObjectStoreKeyJson(keys);
+  };
+  const std::string forged = "\r\n2026-12-12 10:00:00 [1-1] [Error] FORGED-LINE";
+  struct Case {
+    const char* name;
+    std::string body;
+    const char* line;
+  } cases[] = {
+      {"CR LF in access_key_id", with(&peers::CenterStoreKeys::accessKeyId, "AKID\r\nX-Injected: yes"),
+       "access_key_id: holds a control character"},
+      {"CR LF in session_token", with(&peers::CenterStoreKeys::sessionToken, "tok\r\nX-Injected: yes"),
+       "session_token: holds a control character"},
+      {"tab in secret_access_key", with(&peers::CenterStoreKeys::secretAccessKey, "sec\tret"),
+       "secret_access_key: holds a control character"},
+      {"CR LF in bucket", with(&peers::CenterStoreKeys::bucket, "packages" + forged), "bucket: holds a control character"},
+      {"LF in addr", with(&peers::CenterStoreKeys::addr, "https://127.0.0.1:9443" + forged), "addr: holds a control character"},
+      {"DEL in addr", with(&peers::CenterStoreKeys::addr, "https://127.0.0.1:9443\x7f"), "addr: holds a control character"},
+      {"NUL in bucket", with(&peers::CenterStoreKeys::bucket, std::string("pack\0ages", 9)), "bucket: holds a control character"},
+      {"a number", "5", "JSON without an object root"},
+      {"a string", "\"keys\"", "JSON without an object root"},
+      {"null", "null", "JSON without an object root"},
+      {"an array of the object", "[" + peers::ObjectStoreKeyJson(keys_) + "]", "JSON without an object root"},
+  };
+  for (const Case& c : cases) {
+    State().SetFault(CenterEndpoint::ObjectStoreKey, {200, c.body, -1});
+    S3Credentials out;
+    EXPECT_FALSE(GetKey(out)) << c.name;
+    EXPECT_NE(Log().find(c.line), std::string::npos) << c.name;
+    State().ClearFault(CenterEndpoint::ObjectStoreKey);
+  }
+  const std::string log = Log();
+  EXPECT_EQ(log.find("FORGED-LINE"), std::string::npos) << log;
+  EXPECT_EQ(log.find("X-Injected"), std::string::npos) << log;
+  ExpectNoSecretInLog();
+}
+
+TEST_F(ObjectStoreKeysTest, TheStoreIsReachedOverHttpsOnly) {
+  struct Case {
+    const char* addr;
+    bool usable;
+    const char* line;  // the Error line of a refused address
+  } cases[] = {
+      {"https://store.center:7480", true, ""},
+      {"HTTPS://store.center:7480/", true, ""},
+      {"store.center:7480", true, ""},  // no scheme: https
+      {"http://store.center:7480", false, "host [store.center:7480] uses scheme [http]: refused, only https is used"},
+      {"HTTP://store.center", false, "host [store.center] uses scheme [http]: refused"},
+      {"ftp://store.center:21", false, "host [store.center:21] uses scheme [ftp]: refused"},
+      {"https://store.center/bucket", false, "the object store address [https://store.center/bucket] is not usable"},
+  };
+  for (const Case& c : cases) {
+    S3Credentials keys;
+    keys.access_key_id = keys_.accessKeyId;
+    keys.session_token = keys_.sessionToken;
+    keys.addr = c.addr;
+    EXPECT_EQ(objectstore_keys::MakeClient(keys, "").has_value(), c.usable) << c.addr;
+    if (!c.usable) {
+      EXPECT_NE(Log().find(c.line), std::string::npos) << c.addr << "\n" << Log();
+    }
+  }
+  // The settings' address is always https, whatever the center hands out.
+  SetSetting(L"ControlSetting", L"S3Addr", L"10.0.0.5");
+  SetSetting(L"ControlSetting", L"S3Port", L"9000");
+  S3Credentials keys;
+  keys.addr = "http://store.center:7480";
+  EXPECT_TRUE(objectstore_keys::MakeClient(keys, "").has_value());
   ExpectNoSecretInLog();
 }
 

@@ -1,13 +1,16 @@
 // The uploader against the real object store, read back with s3cmd: sizes around the multipart
-// threshold, objects already stored (same size skipped, other size replaced), keys the store
-// refuses, and a cancel in the middle of a whole-file and of a multipart transfer.
+// threshold, objects already stored (skipped only with the file's MD5, replaced otherwise), an
+// upload left open by an earlier run, keys the store refuses, and a cancel in the middle of a
+// whole-file and of a multipart transfer.
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "engine/ObjectStoreKeys.h"
+#include "foundation/Logger.h"
 #include "platform/Text.h"
 #include "tests/engine/UploaderFixture.h"
+#include "tests/peers/s3fault/S3FaultStub.h"
 
 namespace {
 
@@ -51,25 +54,86 @@ TEST_F(UploaderStoreTest, SizesAroundTheThresholdArriveByteExact) {
   EXPECT_EQ(State().CountRequests(CenterEndpoint::ObjectStoreKey), 2u);
 }
 
-TEST_F(UploaderStoreTest, SameSizeIsSkippedOtherSizeIsReplaced) {
+TEST_F(UploaderStoreTest, SameSizeWithOtherBytesOrOtherSizeIsReplaced) {
   const DownloadRecord same = MakeFile("exist", "same.bin", 4096, 4);
   const DownloadRecord other = MakeFile("exist", "other.bin", 4096, 5);
-  // Put by the independent client first: same size with other bytes, and a shorter object.
+  const DownloadRecord zeros = MakeFile("exist", "zeros.bin", kThreshold + 3, 15);
+  // Put by the independent client first: same size with other bytes (also all zeros, in parts),
+  // and a shorter object.
   testsupport::WriteFile(dir_ / "pre1.bin", testsupport::PatternBytes(4096, 99));
   testsupport::WriteFile(dir_ / "pre2.bin", testsupport::PatternBytes(100, 99));
+  testsupport::WriteFile(dir_ / "pre3.bin", std::string(kThreshold + 3, '\0'));
   ASSERT_TRUE(store_->PutObject(kBucket, Key(same), dir_ / "pre1.bin"));
   ASSERT_TRUE(store_->PutObject(kBucket, Key(other), dir_ / "pre2.bin"));
+  ASSERT_TRUE(store_->PutObject(kBucket, Key(zeros), dir_ / "pre3.bin"));
   UploadProbe probe;
-  CUpdater updater(8192, &probe, &probe);
-  ASSERT_TRUE(updater.Upload(same));
-  EXPECT_EQ(Stored(Key(same)), testsupport::PatternBytes(4096, 99));  // not sent again
-  EXPECT_EQ(probe.lastDone.load(), 0);                                 // (total, finished) before adding it
-  ASSERT_TRUE(updater.Upload(other));
-  EXPECT_EQ(Stored(Key(other)), LocalBytes(other));
-  EXPECT_EQ(probe.lastDone.load(), 8192);
+  CUpdater updater(8192 + kThreshold + 3, &probe, &probe);
+  for (const DownloadRecord* r : {&same, &other, &zeros}) {
+    ASSERT_TRUE(updater.Upload(*r)) << r->fileName;
+    EXPECT_TRUE(Stored(Key(*r)) == LocalBytes(*r)) << r->fileName;
+  }
+  EXPECT_EQ(probe.lastDone.load(), 8192 + kThreshold + 3);
   const std::string log = Log();
-  EXPECT_EQ(Count(log, "s3 already exists file"), 1u);
-  EXPECT_EQ(Count(log, "sending it again"), 1u);
+  EXPECT_EQ(Count(log, "s3 already exists file"), 0u);
+  EXPECT_EQ(Count(log, "but its MD5 metadata (absent) and ETag are not the file's MD5: sending it again"), 2u);
+  EXPECT_EQ(Count(log, "sending it again"), 3u);
+}
+
+TEST_F(UploaderStoreTest, AnObjectTheToolStoredIsSkippedWithoutAByteSent) {
+  const DownloadRecord small = MakeFile("again", "small.bin", 70000, 16);
+  const DownloadRecord large = MakeFile("again", "large.bin", kThreshold + 11, 17);  // in parts: no MD5 ETag
+  DownloadRecord noMd5 = MakeFile("again", "nomd5.bin", 5000, 18);
+  noMd5.md5.clear();  // the file's own MD5 is stored and compared
+  const uint64_t total = small.fileSize + large.fileSize + noMd5.fileSize;
+  const DownloadRecord* all[] = {&small, &large, &noMd5};
+  {
+    CUpdater first(total, nullptr, nullptr);
+    for (const DownloadRecord* r : all) ASSERT_TRUE(first.Upload(*r)) << r->fileName;
+  }
+  // The objects carry the files' MD5 as metadata, as another client reads it.
+  for (const DownloadRecord* r : {&small, &large}) {
+    std::string info;
+    ASSERT_EQ(store_->RunS3cmd({"info", std::string("s3://") + kBucket + "/" + Key(*r), "--debug"}, &info), 0);
+    EXPECT_NE(info.find("'x-amz-meta-md5': '" + r->md5 + "'"), std::string::npos) << r->fileName;
+  }
+  Logger::ResetForTesting();
+  Logger::SetMaxLevel(3);
+  CUpdater::ResetProcessStateForTesting();  // a new run
+  UploadProbe probe;
+  CUpdater second(total, &probe, &probe);
+  for (const DownloadRecord* r : all) ASSERT_TRUE(second.Upload(*r)) << r->fileName;
+  // Only the skips reported: one report per file, of the bytes finished before it.
+  EXPECT_EQ(probe.reports.load(), 3);
+  EXPECT_EQ(probe.maxDone.load(), static_cast<int64_t>(small.fileSize + large.fileSize));
+  const std::string log = Log();
+  EXPECT_EQ(Count(log, "s3 already exists file"), 3u);
+  EXPECT_EQ(Count(log, "sending it again"), 0u);
+  EXPECT_EQ(second.FinishedBytes(), total);
+}
+
+TEST_F(UploaderStoreTest, AnUploadLeftOpenIsAbortedBeforeTheNextOne) {
+  const DownloadRecord large = MakeFile("left", "large.bin", kThreshold + 13, 19);
+  // An earlier run opened an upload of this key and sent a part, then died; another key's open
+  // upload with the same prefix is not ours to end.
+  const s3::S3Client client(s3::ClientConfig{store_->Endpoint(), "", 60000, 30000},
+                            s3::Credentials{store_->AccessKey(), store_->SecretKey(), ""});
+  s3::S3Error error;
+  std::string leftId, otherId, etag;
+  ASSERT_TRUE(client.CreateMultipartUpload(kBucket, Key(large), "", &leftId, &error)) << error.message;
+  const std::string part = testsupport::PatternBytes(5242880, 20);
+  ASSERT_TRUE(client.UploadPart(kBucket, Key(large), leftId, 1, part.data(), part.size(), {}, &etag, &error));
+  ASSERT_TRUE(client.CreateMultipartUpload(kBucket, Key(large) + ".bak", "", &otherId, &error)) << error.message;
+  ASSERT_EQ(OpenUploads(), 2u);
+  CUpdater updater(large.fileSize, nullptr, nullptr);
+  ASSERT_TRUE(updater.Upload(large));
+  EXPECT_TRUE(Stored(Key(large)) == LocalBytes(large));
+  const auto open = store_->ListMultipartUploads(kBucket);
+  ASSERT_TRUE(open.has_value());
+  ASSERT_EQ(open->size(), 1u);
+  EXPECT_EQ((*open)[0].uploadId, otherId);
+  EXPECT_EQ(Count(Log(), "is still open: aborting it"), 1u);
+  EXPECT_TRUE(CUpdater::MultipartAllowed());
+  EXPECT_TRUE(client.AbortMultipartUpload(kBucket, Key(large) + ".bak", otherId, &error));
 }
 
 TEST_F(UploaderStoreTest, RefusedKeysAreFetchedOnceMoreOnEitherPath) {
@@ -91,6 +155,38 @@ TEST_F(UploaderStoreTest, RefusedKeysAreFetchedOnceMoreOnEitherPath) {
   EXPECT_EQ(Count(log, "fetching new keys"), 2u);
   EXPECT_EQ(Count(log, "nTry"), 0u);
   EXPECT_EQ(OpenUploads(), 0u);
+}
+
+TEST_F(UploaderStoreTest, KeysExpiringInTheMiddleOfAMultipartUploadLeaveNoOpenUpload) {
+  // The store sits behind the fault stub, which refuses the first keys (told apart by their
+  // session token) once they have served the head, the listing and the create: the parts and the
+  // abort with those keys are refused, as a store does when temporary keys expire.
+  auto ca = testpeer::TestCa::Create(dir_ / "stubca");
+  ASSERT_TRUE(ca.has_value());
+  testpeer::S3FaultStub stub(ca->serverCert, ca->serverKey);
+  ASSERT_TRUE(stub.Start());
+  stub.ForwardTo(store_->Port(), store_->CaFile());
+  testsupport::WriteFile(dir_ / "trusted.pem", testsupport::ReadFile(dir_ / "trusted.pem") + testsupport::ReadFile(ca->caCert));
+  peers::CenterStoreKeys expiring = storeKeys_;
+  expiring.sessionToken = "EXPIRING-TOKEN-3c1";
+  expiring.addr = stub.Endpoint();
+  storeKeys_.addr = stub.Endpoint();
+  State().SetStoreKeys(storeKeys_);
+  State().SetFault(CenterEndpoint::ObjectStoreKey, {200, peers::ObjectStoreKeyJson(expiring), 1});
+  stub.RefuseAccessKey("EXPIRING-TOKEN-3c1", 403, "ExpiredToken", 3);
+  const DownloadRecord large = MakeFile("expiring", "large.bin", kThreshold + 17, 21);
+  CUpdater updater(large.fileSize, nullptr, nullptr);
+  ASSERT_TRUE(updater.Upload(large));
+  EXPECT_TRUE(Stored(Key(large)) == LocalBytes(large));
+  EXPECT_EQ(OpenUploads(), 0u);
+  // The abort went twice: refused with the first keys, done with the fresh ones.
+  std::vector<std::pair<std::string, int>> aborts;
+  for (const auto& r : stub.Requests())
+    if (r.method == "DELETE") aborts.emplace_back(r.Header("X-Amz-Security-Token"), r.status);
+  EXPECT_EQ(aborts, (std::vector<std::pair<std::string, int>>{{"EXPIRING-TOKEN-3c1", 403}, {kToken, 204}}));
+  EXPECT_EQ(State().CountRequests(CenterEndpoint::ObjectStoreKey), 2u);
+  EXPECT_TRUE(CUpdater::MultipartAllowed());
+  EXPECT_EQ(Log().find("EXPIRING-TOKEN-3c1"), std::string::npos);
 }
 
 TEST_F(UploaderStoreTest, KeysRefusedTwiceFailTheAttemptWithoutALoop) {

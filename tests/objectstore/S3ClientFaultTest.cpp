@@ -1,11 +1,13 @@
 // The S3 client against the fault stub, for what the real store cannot be made to do: a silent
 // peer (time-out and cancel both end the call in bounded time), error statuses, an Error
-// document in a 200 completion, a refused part, a refused access key, and the exact requests
-// the client sends.
+// document in a 200 completion, a refused part, a refused access key, the exact requests the
+// client sends, keys and metadata that would inject header lines, and a plain-HTTP endpoint.
 #include <atomic>
 #include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include "objectstore/S3Client.h"
 #include "tests/peers/s3fault/S3FaultStub.h"
@@ -112,10 +114,10 @@ TEST_F(S3ClientFaultTest, ErrorStatusesAndAnErrorDocumentIn200AreStoreFailures) 
       << error.code;
   EXPECT_EQ(stub_->ObjectSize(kBucket, "m.bin"), static_cast<int64_t>(5 * kMiB + 7));
   EXPECT_TRUE(stub_->OpenUploads().empty());
-  int64_t length = -1;
-  EXPECT_TRUE(client.HeadObject(kBucket, "m.bin", &length, &error));
-  EXPECT_EQ(length, static_cast<int64_t>(5 * kMiB + 7));
-  EXPECT_FALSE(client.HeadObject(kBucket, "other.bin", &length, &error));
+  s3::ObjectHead head;
+  EXPECT_TRUE(client.HeadObject(kBucket, "m.bin", &head, &error));
+  EXPECT_EQ(head.contentLength, static_cast<int64_t>(5 * kMiB + 7));
+  EXPECT_FALSE(client.HeadObject(kBucket, "other.bin", &head, &error));
   EXPECT_EQ(error.httpStatus, 404);
 }
 
@@ -208,6 +210,69 @@ TEST_F(S3ClientFaultTest, TheEnvironmentsProxyIsNeverUsed) {
   const bool ok = Client().CreateMultipartUpload(kBucket, "k", "", &uploadId, &error);
   for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) ::unsetenv(name);
   EXPECT_TRUE(ok) << error.message;
+}
+
+// A CR LF in a key, the token or metadata would end its header line and start one of the
+// sender's making: such a call is refused before a byte goes out.
+TEST_F(S3ClientFaultTest, ValuesThatWouldInjectHeaderLinesAreNeverSent) {
+  const std::string inject = "x\r\nX-Injected: yes";
+  struct Case {
+    const char* name;
+    std::string accessKey, token;
+    s3::Metadata metadata;
+  } cases[] = {
+      {"access key", inject, "", {}},
+      {"session token", "key-1", inject, {}},
+      {"metadata value", "key-1", "", {{"md5", inject}}},
+      {"metadata value with a tab", "key-1", "", {{"md5", "ab\tcd"}}},
+      {"metadata name", "key-1", "", {{"md5: x\r\nX-Injected", "yes"}}},
+      {"metadata name with a colon", "key-1", "", {{"a:b", "yes"}}},
+  };
+  testsupport::WriteFile(dir_ / "f.bin", "body");
+  for (const Case& c : cases) {
+    const s3::S3Client client = Client(30000, c.accessKey, c.token);
+    s3::S3Error error;
+    std::string uploadId;
+    EXPECT_FALSE(client.PutObject(kBucket, "f.bin", (dir_ / "f.bin").string(), {}, &error, c.metadata)) << c.name;
+    EXPECT_EQ(error.kind, s3::ErrorKind::Transport) << c.name;
+    EXPECT_FALSE(client.CreateMultipartUpload(kBucket, "f.bin", "", &uploadId, &error, c.metadata)) << c.name;
+    if (c.metadata.empty()) {
+      EXPECT_FALSE(client.HeadObject(kBucket, "f.bin", nullptr, &error)) << c.name;
+      EXPECT_FALSE(client.AbortMultipartUpload(kBucket, "f.bin", "u-1", &error)) << c.name;
+    }
+  }
+  EXPECT_TRUE(stub_->Requests().empty());
+}
+
+// Over any scheme but https the signed requests, the token and the data would go in clear: such
+// an endpoint gets no connection at all.
+TEST_F(S3ClientFaultTest, APlainHttpEndpointGetsNoRequest) {
+  httplib::Server plain;
+  std::atomic<int> received{0};
+  plain.set_pre_routing_handler([&](const httplib::Request&, httplib::Response& res) {
+    ++received;
+    res.status = 200;
+    return httplib::Server::HandlerResponse::Handled;
+  });
+  const int port = plain.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(port, 0);
+  std::thread serving([&] { plain.listen_after_bind(); });
+  for (int i = 0; i < 500 && !plain.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  testsupport::WriteFile(dir_ / "f.bin", "body");
+  for (const std::string scheme : {"http", "HTTP", "ftp"}) {
+    const s3::S3Client client({scheme + "://127.0.0.1:" + std::to_string(port), "", 5000, 5000},
+                              {"key-1", "secret-1", "token-1"});
+    s3::S3Error error;
+    std::string uploadId;
+    EXPECT_FALSE(client.PutObject(kBucket, "f.bin", (dir_ / "f.bin").string(), {}, &error)) << scheme;
+    EXPECT_EQ(error.kind, s3::ErrorKind::Transport) << scheme;
+    EXPECT_NE(error.message.find("only https is used"), std::string::npos) << error.message;
+    EXPECT_FALSE(client.HeadObject(kBucket, "f.bin", nullptr, &error)) << scheme;
+    EXPECT_FALSE(client.CreateMultipartUpload(kBucket, "f.bin", "", &uploadId, &error)) << scheme;
+  }
+  plain.stop();
+  serving.join();
+  EXPECT_EQ(received.load(), 0);
 }
 
 }  // namespace

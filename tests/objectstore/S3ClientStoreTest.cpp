@@ -1,6 +1,7 @@
 // The S3 client against the real object store (Swift's S3 layer over TLS from a test CA), each
 // result read back with an independent client (s3cmd): whole objects, empty objects, keys that
 // need encoding, multipart uploads completed and aborted, refusals the store makes, and cancel.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -84,14 +85,14 @@ TEST_F(S3ClientStoreTest, PutObjectStoresTheFileByteExactAndHeadGivesItsSize) {
     ASSERT_TRUE(client.PutObject(kBucket, key, (dir_ / "in.bin").string(), handlers, &error))
         << error.httpStatus << " " << error.code << " " << error.message;
     EXPECT_EQ(sent.load(), static_cast<int64_t>(size));
-    int64_t length = -1;
-    ASSERT_TRUE(client.HeadObject(kBucket, key, &length, &error)) << error.code;
-    EXPECT_EQ(length, static_cast<int64_t>(size));
+    s3::ObjectHead head;
+    ASSERT_TRUE(client.HeadObject(kBucket, key, &head, &error)) << error.code;
+    EXPECT_EQ(head.contentLength, static_cast<int64_t>(size));
     EXPECT_TRUE(ReadBack(key) == bytes) << "size " << size;
   }
-  int64_t length = -1;
+  s3::ObjectHead head;
   s3::S3Error error;
-  EXPECT_FALSE(client.HeadObject(kBucket, "whole/missing.bin", &length, &error));
+  EXPECT_FALSE(client.HeadObject(kBucket, "whole/missing.bin", &head, &error));
   EXPECT_EQ(error.kind, s3::ErrorKind::Store);
   EXPECT_EQ(error.httpStatus, 404);
   EXPECT_EQ(error.code, "NotFound");
@@ -109,8 +110,8 @@ TEST_F(S3ClientStoreTest, KeysThatNeedEncodingArriveUnderTheirOwnName) {
     s3::S3Error error;
     ASSERT_TRUE(client.PutObject(kBucket, key, (dir_ / "k.bin").string(), {}, &error))
         << key << ": " << error.code << " " << error.message;
-    int64_t length = 0;
-    EXPECT_TRUE(client.HeadObject(kBucket, key, &length, &error)) << key;
+    s3::ObjectHead head;
+    EXPECT_TRUE(client.HeadObject(kBucket, key, &head, &error)) << key;
     EXPECT_EQ(ReadBack(key), bytes) << key;
   }
   auto objects = store_->ListObjects(kBucket);
@@ -149,9 +150,9 @@ TEST_F(S3ClientStoreTest, MultipartUploadCompletesIntoTheWholeObject) {
   ASSERT_TRUE(client.CompleteMultipartUpload(kBucket, key, uploadId, parts, &error))
       << error.code << " " << error.message;
   EXPECT_FALSE(UploadOpen(key, uploadId));
-  int64_t length = 0;
-  ASSERT_TRUE(client.HeadObject(kBucket, key, &length, &error));
-  EXPECT_EQ(length, static_cast<int64_t>(bytes.size()));
+  s3::ObjectHead head;
+  ASSERT_TRUE(client.HeadObject(kBucket, key, &head, &error));
+  EXPECT_EQ(head.contentLength, static_cast<int64_t>(bytes.size()));
   EXPECT_TRUE(ReadBack(key) == bytes);
 }
 
@@ -258,6 +259,68 @@ TEST_F(S3ClientStoreTest, CancelDuringAPutEndsTheCallQuickly) {
   EXPECT_LT(sent.load(), static_cast<int64_t>(48 * kMiB));
   EXPECT_FALSE(client.HeadObject(kBucket, "cancelled.bin", nullptr, &error));
   EXPECT_EQ(error.httpStatus, 404);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(S3ClientStoreTest, MetadataGoesWithPutAndMultipartAndHeadReadsItBack) {
+  const s3::S3Client client = Client();
+  const s3::Metadata metadata = {{"md5", "0123456789abcdef0123456789abcdef"}};
+  WriteFile(dir_ / "meta.bin", PatternBytes(3000, 41));
+  s3::S3Error error;
+  ASSERT_TRUE(client.PutObject(kBucket, "meta/whole.bin", (dir_ / "meta.bin").string(), {}, &error, metadata))
+      << error.code << " " << error.message;
+  std::string uploadId, etag;
+  ASSERT_TRUE(client.CreateMultipartUpload(kBucket, "meta/parts.bin", "", &uploadId, &error, metadata)) << error.code;
+  const std::string part = PatternBytes(1000, 42);
+  ASSERT_TRUE(client.UploadPart(kBucket, "meta/parts.bin", uploadId, 1, part.data(), part.size(), {}, &etag, &error));
+  ASSERT_TRUE(client.CompleteMultipartUpload(kBucket, "meta/parts.bin", uploadId, {{1, etag}}, &error)) << error.code;
+  // The signed metadata header is kept; HEAD gives it back with the object's ETag: the MD5 of
+  // the bytes for a put, the multipart form for a completed upload.
+  s3::ObjectHead head;
+  ASSERT_TRUE(client.HeadObject(kBucket, "meta/whole.bin", &head, &error));
+  EXPECT_EQ(head.Meta("md5"), "0123456789abcdef0123456789abcdef");
+  EXPECT_EQ(head.contentLength, 3000);
+  EXPECT_EQ(head.etag.size(), 34u) << head.etag;
+  ASSERT_TRUE(client.HeadObject(kBucket, "meta/parts.bin", &head, &error));
+  EXPECT_EQ(head.Meta("md5"), "0123456789abcdef0123456789abcdef");
+  EXPECT_NE(head.etag.find("-1\""), std::string::npos) << head.etag;
+}
+
+TEST_F(S3ClientStoreTest, ListMultipartUploadsGivesTheOpenUploadsUnderAPrefix) {
+  const s3::S3Client client = Client();
+  s3::S3Error error;
+  std::vector<std::string> mine;
+  for (int i = 0; i < 3; ++i) {
+    std::string id;
+    ASSERT_TRUE(client.CreateMultipartUpload(kBucket, "list/a & b.bin", "", &id, &error)) << error.code;
+    mine.push_back(id);
+  }
+  std::string longer, other;
+  ASSERT_TRUE(client.CreateMultipartUpload(kBucket, "list/a & b.bin.old", "", &longer, &error));
+  ASSERT_TRUE(client.CreateMultipartUpload(kBucket, "list/other.bin", "", &other, &error));
+  s3::UploadListing listing;
+  ASSERT_TRUE(client.ListMultipartUploads(kBucket, "list/a & b.bin", "", "", &listing, &error)) << error.code;
+  EXPECT_FALSE(listing.truncated);
+  std::vector<std::string> exact, all;
+  for (const auto& upload : listing.uploads) {
+    all.push_back(upload.key);
+    if (upload.key == "list/a & b.bin") exact.push_back(upload.uploadId);
+  }
+  std::sort(exact.begin(), exact.end());
+  std::sort(mine.begin(), mine.end());
+  EXPECT_EQ(exact, mine);
+  EXPECT_EQ(all.size(), 4u);  // the prefix also matches the longer key, never list/other.bin
+  // From a marker (an upload as listed, in the store's own order) on, the uploads after it.
+  const s3::OpenUpload first = listing.uploads.front();
+  ASSERT_TRUE(client.ListMultipartUploads(kBucket, "list/a & b.bin", first.key, first.uploadId, &listing, &error));
+  EXPECT_EQ(listing.uploads.size(), 3u);
+  for (const auto& upload : listing.uploads) EXPECT_NE(upload.uploadId, first.uploadId);
+  for (const std::string& id : mine) EXPECT_TRUE(client.AbortMultipartUpload(kBucket, "list/a & b.bin", id, &error));
+  EXPECT_TRUE(client.AbortMultipartUpload(kBucket, "list/a & b.bin.old", longer, &error));
+  EXPECT_TRUE(client.AbortMultipartUpload(kBucket, "list/other.bin", other, &error));
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ S3Op OpOf(const httplib::Request& req, bool* known) {
   if (req.method == "POST" && req.has_param("uploads")) return S3Op::CreateUpload;
   if (req.method == "POST" && req.has_param("uploadId")) return S3Op::Complete;
   if (req.method == "DELETE" && req.has_param("uploadId")) return S3Op::Abort;
+  if (req.method == "GET" && req.has_param("uploads")) return S3Op::ListUploads;
   *known = false;
   return S3Op::Head;
 }
@@ -89,6 +90,30 @@ std::vector<std::pair<int, std::string>> ListedParts(const std::string& xml) {
   return parts;
 }
 
+// The x-amz-meta-* headers of a request, names lowercase without the prefix.
+std::map<std::string, std::string> MetadataOf(const httplib::Request& req) {
+  std::map<std::string, std::string> out;
+  for (const auto& [name, value] : req.headers) {
+    if (name.size() > 11 && strncasecmp(name.c_str(), "x-amz-meta-", 11) == 0) {
+      std::string meta = name.substr(11);
+      std::transform(meta.begin(), meta.end(), meta.begin(), [](unsigned char c) { return std::tolower(c); });
+      out[meta] = value;
+    }
+  }
+  return out;
+}
+
+std::string XmlEscape(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '&') out += "&amp;";
+    else if (c == '<') out += "&lt;";
+    else if (c == '>') out += "&gt;";
+    else out.push_back(c);
+  }
+  return out;
+}
+
 std::string PartEtag(int number, int64_t length) {
   return "\"p" + std::to_string(number) + "-" + std::to_string(length) + "\"";
 }
@@ -124,7 +149,7 @@ bool S3FaultStub::Start() {
   server_->Post(".*", withBody);
   server_->set_expect_100_continue_handler(
       [this](const httplib::Request& req, httplib::Response& res) {
-        const int refused = Refusal(req, res);
+        const int refused = Refusal(req, res, false);
         // This early answer gets no Content-Length of its own.
         if (refused != 0) res.set_header("Content-Length", std::to_string(res.body.size()));
         return refused != 0 ? refused : 100;
@@ -157,14 +182,40 @@ void S3FaultStub::FailPart(int partNumber, int status, int times) {
   partFaults_[partNumber] = {S3Fault::Status(status), times};
 }
 
-void S3FaultStub::RefuseAccessKey(const std::string& accessKey, int status, const std::string& code) {
+void S3FaultStub::RefuseAccessKey(const std::string& accessKey, int status, const std::string& code, int after) {
   std::lock_guard<std::mutex> lock(mutex_);
-  refusedKeys_[accessKey] = {status, code};
+  refusedKeys_[accessKey] = {status, code, after};
 }
 
-void S3FaultStub::SetObject(const std::string& bucket, const std::string& key, int64_t size) {
+void S3FaultStub::SetObject(const std::string& bucket, const std::string& key, int64_t size, std::string etag,
+                            std::map<std::string, std::string> metadata) {
   std::lock_guard<std::mutex> lock(mutex_);
-  objects_["/" + bucket + "/" + key] = size;
+  objects_["/" + bucket + "/" + key] = {size, std::move(etag), std::move(metadata)};
+}
+
+std::string S3FaultStub::OpenUpload(const std::string& bucket, const std::string& key) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const std::string id = "upload-" + std::to_string(nextUpload_++);
+  uploads_[id] = Upload{"/" + bucket + "/" + key, {}, {}};
+  return id;
+}
+
+void S3FaultStub::ForwardTo(int port, std::string caFile) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  forwardPort_ = port;
+  forwardCa_ = std::move(caFile);
+}
+
+void S3FaultStub::SetListing(int pageSize, bool nextMarkers) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  listPageSize_ = pageSize;
+  listNextMarkers_ = nextMarkers;
+}
+
+std::map<std::string, std::string> S3FaultStub::ObjectMetadata(const std::string& bucket, const std::string& key) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = objects_.find("/" + bucket + "/" + key);
+  return it == objects_.end() ? std::map<std::string, std::string>() : it->second.metadata;
 }
 
 std::vector<S3StubRequest> S3FaultStub::Requests() const {
@@ -197,7 +248,7 @@ std::vector<std::string> S3FaultStub::OpenUploads() const {
 int64_t S3FaultStub::ObjectSize(const std::string& bucket, const std::string& key) const {
   std::lock_guard<std::mutex> lock(mutex_);
   const auto it = objects_.find("/" + bucket + "/" + key);
-  return it == objects_.end() ? -1 : it->second;
+  return it == objects_.end() ? -1 : it->second.size;
 }
 
 void S3FaultStub::Sleep(int ms) const {
@@ -208,12 +259,18 @@ void S3FaultStub::Sleep(int ms) const {
 }
 
 // A refused access key answers at once (from the 100-continue check when the client waits for
-// it, so no body byte is sent). Returns the status, or 0 when the key is not refused.
-int S3FaultStub::Refusal(const httplib::Request& req, httplib::Response& res) {
+// it, so no body byte is sent). Returns the status, or 0 when the key is not refused. A request
+// is counted against the key's `after` when it is answered (final is true), not at its check.
+int S3FaultStub::Refusal(const httplib::Request& req, httplib::Response& res, bool final) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const auto it = refusedKeys_.find(AccessKeyOf(req));
+  auto it = refusedKeys_.find(AccessKeyOf(req));
+  if (it == refusedKeys_.end()) it = refusedKeys_.find(req.get_header_value("X-Amz-Security-Token"));
   if (it == refusedKeys_.end()) return 0;
-  SetError(res, it->second.first, it->second.second);
+  if (it->second.after > 0) {
+    if (final) --it->second.after;
+    return 0;
+  }
+  SetError(res, it->second.status, it->second.code);
   res.set_header("Connection", "close");
   S3StubRequest record = RecordOf(req);
   record.status = res.status;
@@ -239,11 +296,18 @@ bool S3FaultStub::TakeFault(S3Op op, const httplib::Request& req, S3Fault* fault
 
 void S3FaultStub::Handle(const httplib::Request& req, httplib::Response& res,
                          const httplib::ContentReader* reader) {
-  if (Refusal(req, res) != 0) return;  // recorded there
+  if (Refusal(req, res, true) != 0) return;  // recorded there
   S3StubRequest record = RecordOf(req);
   bool known = false;
   const S3Op op = OpOf(req, &known);
-  if (!known) {
+  bool forward = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    forward = forwardPort_ > 0;
+  }
+  if (forward) {
+    Forward(req, res, reader, &record);
+  } else if (!known) {
     SetError(res, 400, "InvalidRequest");
   } else {
     Answer(op, req, res, reader, &record);
@@ -270,14 +334,17 @@ void S3FaultStub::Answer(S3Op op, const httplib::Request& req, httplib::Response
       return;
     }
     res.status = 200;
-    res.set_content_provider(static_cast<size_t>(it->second), "application/octet-stream",
+    res.set_header("ETag", it->second.etag);
+    for (const auto& [name, value] : it->second.metadata) res.set_header("x-amz-meta-" + name, value);
+    res.set_content_provider(static_cast<size_t>(it->second.size), "application/octet-stream",
                              [](size_t, size_t, httplib::DataSink&) { return false; });
   } else if (op == S3Op::PutObject) {
-    objects_[req.path] = record->bodyLength;
-    res.set_header("ETag", "\"put-" + std::to_string(record->bodyLength) + "\"");
+    const std::string etag = "\"put-" + std::to_string(record->bodyLength) + "\"";
+    objects_[req.path] = {record->bodyLength, etag, MetadataOf(req)};
+    res.set_header("ETag", etag);
   } else if (op == S3Op::CreateUpload) {
     const std::string id = "upload-" + std::to_string(nextUpload_++);
-    uploads_[id] = Upload{req.path, {}};
+    uploads_[id] = Upload{req.path, {}, MetadataOf(req)};
     res.set_content("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<InitiateMultipartUploadResult><UploadId>" + id +
                         "</UploadId></InitiateMultipartUploadResult>",
                     "application/xml");
@@ -288,7 +355,89 @@ void S3FaultStub::Answer(S3Op op, const httplib::Request& req, httplib::Response
     if (uploads_.erase(id) == 0) return SetError(res, 404, "NoSuchUpload");
     aborted_.push_back(id);
     res.status = 204;
+  } else if (op == S3Op::ListUploads) {
+    AnswerListing(req, res);
   }
+}
+
+// Sends the request on to the real store unchanged (but for the hop's own headers) and copies
+// its answer back.
+void S3FaultStub::Forward(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader* reader,
+                          S3StubRequest* record) {
+  httplib::Request out;
+  out.method = req.method;
+  out.path = req.target;  // as sent and signed: no second encoding
+  for (const auto& [name, value] : req.headers) {
+    bool hop = false;
+    for (const char* skip : {"Expect", "Connection", "REMOTE_ADDR", "REMOTE_PORT", "LOCAL_ADDR", "LOCAL_PORT"})
+      hop = hop || strcasecmp(name.c_str(), skip) == 0;
+    if (!hop) out.headers.emplace(name, value);
+  }
+  if (reader != nullptr) {
+    (*reader)([&](const char* data, size_t n) {
+      out.body.append(data, n);
+      return true;
+    });
+  }
+  record->bodyLength = static_cast<int64_t>(out.body.size());
+  std::string ca;
+  int port = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ca = forwardCa_;
+    port = forwardPort_;
+  }
+  httplib::SSLClient client("127.0.0.1", port);
+  client.set_ca_cert_path(ca.c_str());
+  client.enable_server_certificate_verification(true);
+  client.set_url_encode(false);
+  client.set_read_timeout(120, 0);
+  httplib::Response answer;
+  httplib::Error error = httplib::Error::Success;
+  if (!client.send(out, answer, error)) return SetError(res, 502, "StubForwardFailed");
+  res.status = answer.status;
+  for (const auto& [name, value] : answer.headers) {
+    bool own = false;
+    for (const char* skip : {"Content-Length", "Transfer-Encoding", "Connection", "Content-Type"})
+      own = own || strcasecmp(name.c_str(), skip) == 0;
+    if (!own) res.set_header(name, value);
+  }
+  if (req.method == "HEAD") {
+    const size_t length = std::strtoull(answer.get_header_value("Content-Length").c_str(), nullptr, 10);
+    res.set_content_provider(length, "application/octet-stream", [](size_t, size_t, httplib::DataSink&) { return false; });
+  } else {
+    res.set_content(answer.body, answer.get_header_value("Content-Type").c_str());
+  }
+}
+
+// The open uploads under the prefix, in key and id order, from the markers on, one page.
+// Called with the mutex held.
+void S3FaultStub::AnswerListing(const httplib::Request& req, httplib::Response& res) {
+  const std::string bucketPath = req.path + "/";
+  const std::string prefix = req.get_param_value("prefix");
+  const std::string keyMarker = req.get_param_value("key-marker");
+  const std::string idMarker = req.get_param_value("upload-id-marker");
+  std::vector<std::pair<std::string, std::string>> open;  // key, id
+  for (const auto& [id, upload] : uploads_) {
+    if (upload.path.rfind(bucketPath, 0) != 0) continue;
+    const std::string key = upload.path.substr(bucketPath.size());
+    if (key.rfind(prefix, 0) != 0) continue;
+    if (!keyMarker.empty() && std::make_pair(key, id) <= std::make_pair(keyMarker, idMarker)) continue;
+    open.emplace_back(key, id);
+  }
+  std::sort(open.begin(), open.end());
+  const bool truncated = static_cast<int>(open.size()) > listPageSize_;
+  if (truncated) open.resize(static_cast<size_t>(listPageSize_));
+  std::string body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ListMultipartUploadsResult><Bucket>" +
+                     XmlEscape(req.path.substr(1)) + "</Bucket><Prefix>" + XmlEscape(prefix) + "</Prefix>";
+  const bool markers = truncated && listNextMarkers_ && !open.empty();
+  body += "<NextKeyMarker>" + (markers ? XmlEscape(open.back().first) : "") + "</NextKeyMarker>";
+  body += "<NextUploadIdMarker>" + (markers ? XmlEscape(open.back().second) : "") + "</NextUploadIdMarker>";
+  body += std::string("<IsTruncated>") + (truncated ? "true" : "false") + "</IsTruncated>";
+  for (const auto& [key, id] : open) {
+    body += "<Upload><Key>" + XmlEscape(key) + "</Key><UploadId>" + id + "</UploadId></Upload>";
+  }
+  res.set_content(body + "</ListMultipartUploadsResult>", "application/xml");
 }
 
 void S3FaultStub::AnswerPart(const httplib::Request& req, httplib::Response& res,
@@ -349,7 +498,8 @@ void S3FaultStub::AnswerComplete(const httplib::Request& req, httplib::Response&
   } else if (!refusal.empty()) {
     SetError(res, fault.status != 0 ? fault.status : refusal == "NoSuchUpload" ? 404 : 400, refusal);
   } else {
-    objects_[upload->second.path] = size;
+    objects_[upload->second.path] = {size, "\"done-" + std::to_string(completion.parts.size()) + "\"",
+                                     upload->second.metadata};
     uploads_.erase(upload);
     res.set_content("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CompleteMultipartUploadResult><ETag>\"done\"</ETag>"
                     "</CompleteMultipartUploadResult>",

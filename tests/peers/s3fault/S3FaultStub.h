@@ -26,7 +26,7 @@ struct Response;
 namespace testpeer {
 
 // The calls the stub tells apart.
-enum class S3Op { Head, PutObject, CreateUpload, UploadPart, Complete, Abort };
+enum class S3Op { Head, PutObject, CreateUpload, UploadPart, Complete, Abort, ListUploads };
 
 // One misbehaviour, used up by one request of its kind.
 struct S3Fault {
@@ -85,11 +85,26 @@ class S3FaultStub {
   void PushFault(S3Op op, S3Fault fault);
   // Uploads of part partNumber get this fault (times times; the body is read first, then refused).
   void FailPart(int partNumber, int status = 500, int times = 1);
-  // Every request signed with this access key is refused (before any body byte is asked for).
+  // Every request signed with this access key (or carrying it as its session token) is refused
+  // (before any body byte is asked for), once `after` requests with it were answered normally
+  // (the keys expire in the middle).
   void RefuseAccessKey(const std::string& accessKey, int status = 403,
-                       const std::string& code = "ExpiredToken");
-  // HEAD of bucket/key answers 200 with this Content-Length (a PUT or completion sets it too).
-  void SetObject(const std::string& bucket, const std::string& key, int64_t size);
+                       const std::string& code = "ExpiredToken", int after = 0);
+  // HEAD of bucket/key answers 200 with this Content-Length, ETag and x-amz-meta-* headers (a PUT
+  // or completion sets them too: the ETag "put-<length>" or "done", the request's metadata).
+  void SetObject(const std::string& bucket, const std::string& key, int64_t size, std::string etag = "\"stub\"",
+                 std::map<std::string, std::string> metadata = {});
+  // Every request that is not refused goes on to a real store on 127.0.0.1 (TLS checked against
+  // caFile) as it came, its signature and Host header included, and its answer comes back; the
+  // stub's own objects, uploads and faults are then not used.
+  void ForwardTo(int port, std::string caFile);
+  // Opens a multipart upload of bucket/key as a create would; returns its id.
+  std::string OpenUpload(const std::string& bucket, const std::string& key);
+  // ListMultipartUploads answers at most pageSize uploads a page; with nextMarkers false the
+  // NextKeyMarker and NextUploadIdMarker of a truncated page stay empty (as some stores send).
+  void SetListing(int pageSize, bool nextMarkers);
+  // The x-amz-meta-* headers (names lowercase, without the prefix) HEAD gives for bucket/key.
+  std::map<std::string, std::string> ObjectMetadata(const std::string& bucket, const std::string& key) const;
 
   std::vector<S3StubRequest> Requests() const;
   std::vector<S3StubPart> Parts() const;
@@ -104,9 +119,20 @@ class S3FaultStub {
   struct Upload {
     std::string path;  // "/bucket/key"
     std::map<int, int64_t> partLengths;
+    std::map<std::string, std::string> metadata;
+  };
+  struct Object {
+    int64_t size = 0;
+    std::string etag;
+    std::map<std::string, std::string> metadata;
+  };
+  struct Refused {
+    int status = 403;
+    std::string code;
+    int after = 0;  // requests still answered normally
   };
   void Handle(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader* reader);
-  int Refusal(const httplib::Request& req, httplib::Response& res);
+  int Refusal(const httplib::Request& req, httplib::Response& res, bool final);
   bool TakeFault(S3Op op, const httplib::Request& req, S3Fault* fault);
   void Answer(S3Op op, const httplib::Request& req, httplib::Response& res,
               const httplib::ContentReader* reader, S3StubRequest* record);
@@ -114,6 +140,9 @@ class S3FaultStub {
                   const httplib::ContentReader* reader, S3StubRequest* record);
   void AnswerComplete(const httplib::Request& req, httplib::Response& res, const std::string& body,
                       const S3Fault& fault);
+  void AnswerListing(const httplib::Request& req, httplib::Response& res);
+  void Forward(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader* reader,
+               S3StubRequest* record);
   void Sleep(int ms) const;
 
   std::string certFile_;
@@ -126,10 +155,14 @@ class S3FaultStub {
   mutable std::mutex mutex_;
   std::map<S3Op, std::deque<S3Fault>> faults_;
   std::map<int, std::pair<S3Fault, int>> partFaults_;  // part number -> fault, times left
-  std::map<std::string, std::pair<int, std::string>> refusedKeys_;
-  std::map<std::string, int64_t> objects_;  // "/bucket/key" -> size
+  std::map<std::string, Refused> refusedKeys_;
+  std::map<std::string, Object> objects_;   // "/bucket/key" -> object
   std::map<std::string, Upload> uploads_;   // upload id -> upload
   int nextUpload_ = 1;
+  int listPageSize_ = 1000;
+  int forwardPort_ = 0;
+  std::string forwardCa_;
+  bool listNextMarkers_ = true;
   std::vector<S3StubRequest> requests_;
   std::vector<S3StubPart> parts_;
   std::vector<S3StubCompletion> completions_;
