@@ -13,6 +13,7 @@
 #include "ui/MsgDlg.h"
 #include "ui/PathFilterDlg.h"
 #include "ui/PathSelectedDlg.h"
+#include "ui/SettingDlg.h"
 #include "ui/WorkDlg.h"
 
 namespace ui {
@@ -34,6 +35,7 @@ toolkit::HWND FindWindowOnUi(const std::string& kind) {
     if ((kind == "main" && dynamic_cast<MainDlg*>(window)) ||
         (kind == "work" && dynamic_cast<WorkDlg*>(window)) ||
         (kind == "box" && dynamic_cast<MsgDlg*>(window)) ||
+        (kind == "settings" && dynamic_cast<SettingDlg*>(window)) ||
         (kind == "patch" && dynamic_cast<PatchFilterDlg*>(window)) ||
         (kind == "selected" && dynamic_cast<PatchSlectedDlg*>(window))) {
       found = hwnd;

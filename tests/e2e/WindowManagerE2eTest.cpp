@@ -6,6 +6,8 @@
 // - A box the engine raises from its task thread (missing platform credentials in the download
 //   step's check) belongs over the work dialog: transient for it, above it, centred on it.
 //   Screenshots of the screen with that box, in the three languages.
+// - After the window manager moved the main window (not its own caption drag), Settings opens
+//   centred on where the main window really is, and the main window comes back there.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -215,6 +217,48 @@ TEST_F(WindowManagerEndToEnd, ABoxFromTheTaskThreadBelongsOverTheWorkDialog) {
     ASSERT_TRUE(EscapeWhenShown(kTaskBox, "ok gone box 20000", 1)) << Failure();
     ExpectCleanEnd();
   }
+}
+
+TEST_F(WindowManagerEndToEnd, SettingsCentreOnTheMainWindowTheWindowManagerMoved) {
+  WriteConfig("[TheMaxDateSize]\nMaxSize=1024\n[Language]\nValue=1033\n[log]\nlevel=3\n");
+  ASSERT_TRUE(Start("wait main 20000\nsleep 2000\nclick main SettingButton\nwait settings 10000\n"
+                    "gone settings 30000\nsleep 1000\nquit\n"));
+  ASSERT_TRUE(WaitForStep("ok wait main 20000", 1)) << Failure();
+  std::vector<XClientWindow> windows;
+  for (int i = 0; i < 100 && windows.size() != 1; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    windows = ProgramWindows(*session_, tool_->Pid());
+  }
+  ASSERT_EQ(windows.size(), 1u);
+  const std::uint64_t mainId = windows[0].id;
+  const int x = windows[0].x < 100 ? 120 : 20, y = 40;  // somewhere else than the centre it opened at
+  ASSERT_TRUE(session_->MoveWindow(mainId, x, y));
+  XClientWindow main;
+  for (int i = 0; i < 100 && (main.x != x || main.y != y); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (const XClientWindow& w : ProgramWindows(*session_, tool_->Pid())) main = w;
+  }
+  ASSERT_EQ(main.x, x);
+  ASSERT_EQ(main.y, y);
+
+  ASSERT_TRUE(WaitForStep("ok wait settings 10000", 1)) << Failure();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  windows = ProgramWindows(*session_, tool_->Pid());
+  ASSERT_EQ(windows.size(), 1u) << "the main window is hidden while Settings runs";
+  const XClientWindow& settings = windows[0];
+  EXPECT_NEAR(settings.x + settings.width / 2, main.x + main.width / 2, 1);
+  EXPECT_NEAR(settings.y + settings.height / 2, main.y + main.height / 2, 1);
+
+  ASSERT_TRUE(EscapeWhenShown("ok wait settings 10000", "ok gone settings 30000", 1)) << Failure();
+  XClientWindow back;
+  for (int i = 0; i < 50 && back.id != mainId; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (const XClientWindow& w : ProgramWindows(*session_, tool_->Pid())) back = w;
+  }
+  EXPECT_EQ(back.id, mainId);
+  EXPECT_EQ(back.x, x);
+  EXPECT_EQ(back.y, y);
+  ExpectCleanEnd();
 }
 
 }  // namespace

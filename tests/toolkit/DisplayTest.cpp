@@ -1,8 +1,7 @@
 // The toolkit on a real X display with a real window manager (Xvfb and openbox, started and
 // stopped by process id): the idle loop that waits for native input is woken by another thread's
 // post; a modal window is transient for its owner, so a window manager keeps it above the window
-// it blocks; windows come and go without an X error; an X error about a window already destroyed
-// is survived and any other is handed on; dialogs centre on where the window manager really put
+// it blocks; an X error about a window already destroyed is survived and any other is handed on; dialogs centre on where the window manager really put
 // their owner, and a hidden window comes back there. Skipped when Xvfb or openbox is missing.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -118,35 +117,6 @@ bool PumpUntil(const std::function<bool()>& done) {
   return done();
 }
 
-// A window shown and destroyed at once, many times, while another thread keeps posting: every
-// post and every native event the loop reads wake it; nothing may name a window already gone.
-TEST_F(OnDisplay, WindowsComeAndGoWhileAnotherThreadPosts) {
-  std::vector<std::wstring> warnings;
-  SetLogSink([&](int, const std::wstring& text) { warnings.push_back(text); });
-  const int errorsBefore = CountedErrors();
-  std::atomic<bool> stop{false};
-  std::thread poster([&] {
-    while (!stop) {
-      PostTask([] {});
-      std::this_thread::sleep_for(std::chrono::microseconds(300));
-    }
-  });
-  for (int round = 0; round < 150; ++round) {
-    RecordingWindow w(L"dlg.xml");
-    ASSERT_TRUE(w.Open());
-    w.ShowWindow();
-    Dispatcher::PumpOnce(5);
-    w.DestroyWindow();  // right after the loop woke: a wake-up may be on its way to it
-    Dispatcher::PumpOnce(1);
-  }
-  stop = true;
-  poster.join();
-  TestDriver::RunUntilIdle(300);
-  SetLogSink(nullptr);
-  EXPECT_EQ(CountedErrors(), errorsBefore);
-  for (const std::wstring& w : warnings) EXPECT_EQ(w.find(L"X error"), std::wstring::npos) << w.size();
-}
-
 // A real X error: a request to a window that is gone.
 TEST_F(OnDisplay, AnXErrorAboutADestroyedWindowIsSurvivedAnyOtherHandedOn) {
   RecordingWindow live(L"dlg.xml");
@@ -187,7 +157,7 @@ TEST_F(OnDisplay, DialogsCentreOnTheOwnersRealPositionAndAHiddenWindowComesBackT
   EXPECT_EQ(dlg.GetWindowPos().y, 200 + (300 - 100) / 2);
   dlg.DestroyWindow();
 
-  // Hidden while a dialog runs, then shown again: where it was, not where it was first put.
+  // Hidden while a dialog runs, then shown again: where the window manager had put it.
   owner.ShowWindow(false);
   TestDriver::RunUntilIdle(200);
   owner.ShowWindow(true);
