@@ -9,6 +9,7 @@
 // - After the window manager moved the main window (not its own caption drag), Settings opens
 //   centred on where the main window really is, and the main window comes back there.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
