@@ -209,7 +209,7 @@ std::uint32_t Backend::CreateNativeWindow(int width, int height, const std::wstr
 void Backend::DestroyNativeWindow(std::uint32_t id) {
   SDL_Window* w = Native(id);
   if (!w) return;
-  if (g_x11Wait) x11::NoteDestroying(id);
+  x11::NoteDestroying(id);  // nothing off X11
   SDL_DestroyWindow(w);
 }
 

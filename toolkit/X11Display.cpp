@@ -86,6 +86,10 @@ void DrainWakeFd() {
 }  // namespace
 
 bool Start() {
+  if (g_previous == nullptr) {
+    // SDL installed its own handler at its video start; it stays next in line for other errors.
+    g_previous = XSetErrorHandler(&OnXError);
+  }
   if (g_wakeFd.load() >= 0) return true;
   const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (fd < 0) {
@@ -93,8 +97,6 @@ bool Start() {
     return false;
   }
   g_wakeFd.store(fd);
-  // SDL installed its own handler at its video start; it stays next in line for other errors.
-  g_previous = XSetErrorHandler(&OnXError);
   return true;
 }
 
@@ -124,7 +126,7 @@ void Wake() {
 
 void NoteDestroying(std::uint32_t sdlWindowId) {
   SDL_SysWMinfo info;
-  if (g_wakeFd.load() < 0 || !Info(sdlWindowId, info)) return;
+  if (!Info(sdlWindowId, info)) return;
   Destroyed& gone = Gone();
   std::lock_guard<std::mutex> lock(gone.mutex);
   gone.ids.push_back(info.info.x11.window);

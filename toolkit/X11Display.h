@@ -12,8 +12,8 @@
 
 namespace toolkit::x11 {
 
-// After SDL's video start on the x11 driver: makes the wake-up descriptor and installs the error
-// handler over SDL's. False when the descriptor cannot be made (the backend keeps SDL's wait).
+// After SDL's video start on the x11 driver: installs the error handler over SDL's and makes the
+// wake-up descriptor. False when the descriptor cannot be made (the backend keeps SDL's wait).
 bool Start();
 // Takes the display connection from an SDL window (the first one the toolkit creates).
 void AttachDisplay(std::uint32_t sdlWindowId);
@@ -23,7 +23,7 @@ bool WaitForInput(int ms);
 // Any thread: ends a WaitForInput.
 void Wake();
 // Remembers the X window of an SDL window that is about to be destroyed, so a late error about it
-// is known as one about a window that is gone.
+// is known as one about a window that is gone (nothing for a window of another video driver).
 void NoteDestroying(std::uint32_t sdlWindowId);
 // X errors survived so far (tests look at it).
 std::uint64_t SurvivedErrors();

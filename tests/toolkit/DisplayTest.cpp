@@ -1,19 +1,15 @@
 // The toolkit on a real X display with a real window manager (Xvfb and openbox, started and
 // stopped by process id): the idle loop that waits for native input is woken by another thread's
 // post; a modal window is transient for its owner, so a window manager keeps it above the window
-// it blocks; an X error about a window already destroyed is survived and any other is handed on; dialogs centre on where the window manager really put
-// their owner, and a hidden window comes back there. Skipped when Xvfb or openbox is missing.
+// it blocks; an X error about a window already destroyed is survived and any other is handed on;
+// dialogs centre on where the window manager really put their owner, and a hidden window comes
+// back there. Skipped when Xvfb or openbox is missing.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
-#include <vector>
-#include <string>
 #include <thread>
 
 #include "tests/support/XSession.h"
