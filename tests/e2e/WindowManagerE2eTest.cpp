@@ -2,13 +2,16 @@
 // stopped by this test), the keys typed through xdotool as a user types them; a script of clicks
 // (ORV_UI_SCRIPT) does the rest and tells where the program is.
 // - Closing windows with Escape, over and over (the Sync-failed box; the patch selection's view of
-//   the selected patches): the program stays alive and no X error ends it.
+//   the selected patches): the program stays alive and no X error ends it. Everything runs on one
+//   processor and another client keeps the X server busy, as on a loaded machine, where requests
+//   of the program's two display connections reach the server together.
 // - A box the engine raises from its task thread (missing platform credentials in the download
 //   step's check) belongs over the work dialog: transient for it, above it, centred on it.
 //   Screenshots of the screen with that box, in the three languages.
 // - After the window manager moved the main window (not its own caption drag), Settings opens
 //   centred on where the main window really is, and the main window comes back there.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -49,6 +52,12 @@ int CountLines(const fs::path& path, const std::string& line) {
 class WindowManagerEndToEnd : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // One processor for the X server, the window manager and the program, as on a busy machine:
+    // requests that two connections write at nearly the same time reach the server together.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu() < 0 ? 0 : sched_getcpu(), &one);
+    sched_setaffinity(0, sizeof one, &one);
     session_ = new testsupport::XSession();
     if (access("/usr/bin/xdotool", X_OK) != 0) {
       why_ = "xdotool is not installed";
@@ -114,6 +123,9 @@ class WindowManagerEndToEnd : public ::testing::Test {
     EXPECT_TRUE(uitest::WaitForLine(Log(), "done", 0)) << ReadFile(Log()) << out;
     EXPECT_EQ(code, 0) << out;
     EXPECT_EQ(out.find("X Error"), std::string::npos) << out;
+    // Nothing reached a window already gone: not even an error the program survived.
+    const std::string log = uitest::ReadProgramLog(exe_);
+    EXPECT_EQ(log.find("X error"), std::string::npos) << log;
   }
 
   std::string Failure() { return ReadFile(Log()) + ReadFile(dir_ / "tool.out") + uitest::ReadProgramLog(exe_); }
@@ -149,6 +161,7 @@ TEST_F(WindowManagerEndToEnd, TheSyncFailedBoxClosedWithEscapeTwentyTimes) {
   }
   script += "quit\n";
   ASSERT_TRUE(Start(script));
+  testsupport::XSession::Busy busy(*session_);
   for (int n = 1; n <= kRounds; ++n) {
     ASSERT_TRUE(EscapeWhenShown("ok box ids_synchronization_failure 20000", "ok gone box 20000", n))
         << "round " << n << "\n" << Failure();
@@ -173,6 +186,7 @@ TEST_F(WindowManagerEndToEnd, ThePatchSelectionsViewClosedWithEscapeTwentyTimes)
   script += "click work closebtn\ngone work 10000\nquit\n";
   ASSERT_TRUE(Start(script));
   ASSERT_TRUE(EscapeWhenShown(kTaskBox, "ok gone box 20000", 1)) << Failure();
+  testsupport::XSession::Busy busy(*session_);
   for (int n = 1; n <= kRounds; ++n) {
     ASSERT_TRUE(EscapeWhenShown("ok wait selected 10000", "ok gone selected 10000", n))
         << "round " << n << "\n" << Failure();

@@ -181,4 +181,23 @@ bool XSession::MoveWindow(std::uint64_t id, int x, int y) const {
   return Xdotool({"windowmove", std::to_string(id), std::to_string(x), std::to_string(y)}) == 0;
 }
 
+XSession::Busy::Busy(const XSession& session) {
+  thread_ = std::thread([this, display = session.display_] {
+    DisplayPtr d = Open(display);
+    if (!d) return;
+    const int screen = DefaultScreen(d.get());
+    const int width = DisplayWidth(d.get(), screen), height = DisplayHeight(d.get(), screen);
+    while (!stop_) {
+      if (XImage* image = XGetImage(d.get(), DefaultRootWindow(d.get()), 0, 0, width, height, AllPlanes, ZPixmap)) {
+        XDestroyImage(image);
+      }
+    }
+  });
+}
+
+XSession::Busy::~Busy() {
+  stop_ = true;
+  thread_.join();
+}
+
 }  // namespace testsupport

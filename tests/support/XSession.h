@@ -6,8 +6,10 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace testsupport {
@@ -42,6 +44,20 @@ class XSession {
   int Xdotool(const std::vector<std::string>& args) const;
   // Asks the window manager to move a window, as Alt+drag would (not the program's own move).
   bool MoveWindow(std::uint64_t id, int x, int y) const;
+
+  // While it lives, another client keeps the server busy with screen reads (as a busy desktop
+  // does), so requests that two connections write at nearly the same time meet in its queue.
+  class Busy {
+   public:
+    explicit Busy(const XSession& session);
+    ~Busy();
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+   private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+  };
 
  private:
   pid_t xvfb_ = -1;
