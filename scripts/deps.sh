@@ -12,7 +12,7 @@ build_pkgs=(
 )
 test_pkgs=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  tinyproxy microsocks openssl xvfb curl unzip
+  tinyproxy microsocks openssl xvfb openbox xdotool curl unzip
 )
 # The object store of the tests (OpenStack Swift's S3 layer, scripts/s3store.sh) and s3cmd, the
 # independent client that reads back what the tests stored: installed without recommends.

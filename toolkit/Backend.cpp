@@ -17,6 +17,7 @@
 #include "toolkit/PaintManager.h"
 #include "toolkit/Window.h"
 #include "toolkit/WindowRegistry.h"
+#include "toolkit/X11Display.h"
 
 namespace toolkit {
 namespace {
@@ -26,7 +27,10 @@ bool g_video = false;
 std::uint64_t g_presented = 0;
 std::uint32_t g_lastRaised = 0;
 Backend::InputWait g_inputWait = Backend::InputWait::Queue;
-// The event type that wakes a waiting loop (0 until Init registered it) and whether one is queued.
+// On x11 the loop waits on the display connection and our own wake-up descriptor (X11Display).
+bool g_x11Wait = false;
+// Elsewhere (wayland) the event type that wakes SDL's wait (0 until Init registered it) and
+// whether one is queued.
 std::atomic<std::uint32_t> g_wakeType{0};
 std::atomic<bool> g_wakePending{false};
 std::wstring* g_clipboard = new std::wstring();  // used when there is no video (headless)
@@ -102,6 +106,11 @@ void Translate(const SDL_Event& e) {
         HWND hwnd = WindowRegistry::FromNativeId(e.window.windowID);
         CWindowWnd* w = WindowRegistry::Lookup(hwnd);
         if (w && w->IsWindowEnabled()) Dispatcher::Post(hwnd, WM_CLOSE, 0, 0);
+      } else if (e.window.event == SDL_WINDOWEVENT_MOVED) {
+        // Our own moves come back here, and so do the window manager's (a move by Alt+drag).
+        if (CWindowWnd* w = WindowRegistry::Lookup(WindowRegistry::FromNativeId(e.window.windowID))) {
+          w->NoteMoved(e.window.data1, e.window.data2);
+        }
       } else if (e.window.event == SDL_WINDOWEVENT_LEAVE) {
         Deliver(e.window.windowID, WM_MOUSELEAVE, 0, 0);
       } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
@@ -141,7 +150,10 @@ bool Backend::Init() {
   // dummy drivers have no input of their own, so the loop sleeps on its queue.
   const char* driver = SDL_GetCurrentVideoDriver();
   std::string name = driver ? driver : "";
-  if (name == "x11" || name == "wayland") {
+  if (name == "x11" && x11::Start()) {
+    g_inputWait = InputWait::Native;
+    g_x11Wait = true;
+  } else if (name == "x11" || name == "wayland") {
     Uint32 type = SDL_RegisterEvents(1);
     if (type != static_cast<Uint32>(-1)) {
       g_inputWait = InputWait::Native;
@@ -161,6 +173,7 @@ Backend::InputWait Backend::GetInputWait() { return g_inputWait; }
 
 bool Backend::WaitForEvents(int ms) {
   if (g_inputWait != InputWait::Native) return false;
+  if (g_x11Wait) return x11::WaitForInput(ms < 1 ? 1 : ms) && PumpEvents();
   SDL_Event e;
   if (SDL_WaitEventTimeout(&e, ms < 1 ? 1 : ms) != 1) return false;
   Translate(e);
@@ -168,6 +181,10 @@ bool Backend::WaitForEvents(int ms) {
 }
 
 void Backend::Wake() {
+  if (g_x11Wait) {
+    x11::Wake();
+    return;
+  }
   std::uint32_t type = g_wakeType.load(std::memory_order_acquire);
   if (type == 0 || g_wakePending.exchange(true)) return;  // one queued wake-up is enough
   SDL_Event e;
@@ -184,11 +201,16 @@ std::uint32_t Backend::CreateNativeWindow(int width, int height, const std::wstr
     Log(ToolkitLogLevel::Error, L"cannot create a window: " + platform::Utf8ToWide(SDL_GetError()));
     return 0;
   }
-  return SDL_GetWindowID(w);
+  const std::uint32_t id = SDL_GetWindowID(w);
+  if (g_x11Wait) x11::AttachDisplay(id);
+  return id;
 }
 
 void Backend::DestroyNativeWindow(std::uint32_t id) {
-  if (SDL_Window* w = Native(id)) SDL_DestroyWindow(w);
+  SDL_Window* w = Native(id);
+  if (!w) return;
+  x11::NoteDestroying(id);  // nothing off X11
+  SDL_DestroyWindow(w);
 }
 
 void Backend::ShowNativeWindow(std::uint32_t id, bool show) {

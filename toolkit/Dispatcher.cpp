@@ -1,7 +1,7 @@
 // The message queue, timers and loop iteration of the user-interface thread.
 // Sleeping: an idle loop sleeps until the next timer, tooltip or frame is due, or until work
 // arrives: other threads wake it through the queue's condition variable and, while it waits for
-// native input, through a pushed native event (Backend::Wake).
+// native input, through the backend's wake-up (Backend::Wake).
 // Drawing: changed windows are drawn at most once per frame interval, so a burst of changes costs
 // one frame; a modal loop's start and screenshots draw at once (FlushPaint).
 #include "toolkit/Dispatcher.h"
@@ -180,7 +180,7 @@ void WaitForWork(int waitMs) {
       std::lock_guard<std::mutex> lock(s.mutex);
       if (!s.queue.empty() || s.quit) return;
     }
-    Backend::WaitForEvents(waitMs);  // a post after the check pushes a wake-up event
+    Backend::WaitForEvents(waitMs);  // a post after the check wakes it through the backend
     return;
   }
   if (mode == Backend::InputWait::Poll) waitMs = std::min(waitMs, 10);

@@ -41,8 +41,12 @@ HWND CWindowWnd::Create(HWND parent, const std::wstring& name, UINT style, UINT,
 
 void CWindowWnd::ShowWindow(bool show, bool takeFocus) {
   if (!hwnd_) return;
+  const bool comesBack = show && !visible_ && shownBefore_;
   visible_ = show;
+  shownBefore_ = shownBefore_ || show;
   Backend::ShowNativeWindow(native_, show);
+  // A window manager places a window that comes back like a new one: it goes where it was.
+  if (comesBack) Backend::MoveNativeWindow(native_, pos_.x, pos_.y);
   if (CPaintManagerUI* pm = GetPaintManagerPtr()) pm->CancelHover();  // the pointer must come back first
   if (show && takeFocus) Backend::RaiseNativeWindow(native_);
   if (show) {

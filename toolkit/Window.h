@@ -40,7 +40,10 @@ class CWindowWnd {
   void MoveWindow(int x, int y);
   void ResizeClient(int cx, int cy);
   void Minimize();
+  // Where the window is on the screen: its last move, ours or the window manager's.
   POINT GetWindowPos() const { return pos_; }
+  // The native window was moved (a window-moved event): the position follows it.
+  void NoteMoved(int x, int y) { pos_ = POINT{x, y}; }
   SIZE GetClientSize() const { return size_; }
   HWND GetOwner() const { return parent_; }
   const std::wstring& GetTitle() const { return title_; }
@@ -81,6 +84,7 @@ class CWindowWnd {
   SIZE size_{100, 100};
   UINT closeCode_ = 0;
   bool visible_ = false;
+  bool shownBefore_ = false;
   bool enabled_ = true;
   bool modal_ = false;
 };

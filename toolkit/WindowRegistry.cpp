@@ -78,6 +78,17 @@ std::vector<HWND> WindowRegistry::All() {
   return out;
 }
 
+HWND WindowRegistry::Topmost() {
+  HWND newest = nullptr, modal = nullptr;
+  for (HWND hwnd : All()) {  // ids grow with creation: the last match is the newest
+    CWindowWnd* w = Lookup(hwnd);
+    if (!w || !w->IsWindowVisible() || !w->IsWindowEnabled()) continue;
+    newest = hwnd;
+    if (w->IsModal()) modal = hwnd;
+  }
+  return modal ? modal : newest;
+}
+
 void WindowRegistry::InvalidateAll() {
   for (HWND hwnd : All()) {
     if (CWindowWnd* w = Lookup(hwnd)) {

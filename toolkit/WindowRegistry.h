@@ -21,6 +21,9 @@ class WindowRegistry {
   static void SetNativeId(HWND hwnd, std::uint32_t nativeId);
   static HWND FromNativeId(std::uint32_t nativeId);
   static std::vector<HWND> All();
+  // The window a new box belongs over: the innermost running modal window that is shown, else the
+  // newest shown window that no modal window blocks; null when none is shown.
+  static HWND Topmost();
   static void InvalidateAll();
   // Lays every window out again (texts changed size) and redraws it.
   static void RelayoutAll();

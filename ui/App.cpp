@@ -62,6 +62,13 @@ void InstallEngineMsgDlgHook() {
   });
 }
 
+// The toolkit's own lines (an X error it survived, a skin it could not build) go to the log too.
+void RouteToolkitLog() {
+  toolkit::SetLogSink([](int level, const std::wstring& text) {
+    Logger::Write(static_cast<LogLevel>(level), L"toolkit: %s", text);
+  });
+}
+
 }  // namespace
 
 int RunOfflineUpd(int argc, char** argv) {
@@ -71,6 +78,7 @@ int RunOfflineUpd(int argc, char** argv) {
 
   ConfigStore& config = ConfigStore::Instance();
   Logger::SetMaxLevel(config.GetLogLevel());
+  RouteToolkitLog();
 
   toolkit::CPaintManagerUI::SetInstance(nullptr);
   if (!InstallSkin()) return 0;

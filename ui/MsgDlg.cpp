@@ -4,6 +4,8 @@
 #include <memory>
 #include <utility>
 
+#include "toolkit/WindowRegistry.h"
+
 namespace ui {
 namespace {
 
@@ -58,9 +60,13 @@ const toolkit::NotifyMap& MsgDlg::GetMessageMap() const {
 int ShowMsgDlg(toolkit::HWND parent, MsgDlgType type, const std::wstring& messageId,
                const std::wstring& detailId) {
   if (toolkit::IsUiThread()) return ShowOnThisThread(parent, type, messageId, detailId);
-  // Windows belong to the user-interface thread: carry the box there and wait for the answer.
+  // Windows belong to the user-interface thread: carry the box there and wait for the answer. A
+  // task does not know which window is open by then: the box belongs over the topmost one.
   int result = 0;
-  toolkit::RunOnUiThread([&] { result = ShowOnThisThread(parent, type, messageId, detailId); });
+  toolkit::RunOnUiThread([&] {
+    const toolkit::HWND topmost = toolkit::WindowRegistry::Topmost();
+    result = ShowOnThisThread(topmost ? topmost : parent, type, messageId, detailId);
+  });
   return result;
 }
 

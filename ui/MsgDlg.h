@@ -1,6 +1,7 @@
 // The tool's message box: a title bar, an icon, a message line and a detail text, all given as
 // text ids, with OK and (for questions) Cancel. ShowMsgDlg may be called from any thread: off
-// the user-interface thread the box is opened on that thread and the caller waits for the answer.
+// the user-interface thread the box is carried to that thread, opened over the program's topmost
+// window of that moment, and the caller waits for the answer.
 #pragma once
 
 #include <functional>

@@ -5,7 +5,8 @@
 // Without ORV_UI_SCRIPT nothing happens. The helper thread touches windows only through
 // PostTask and RunOnUiThread.
 //
-// Commands (one per line; "#" starts a comment; windows: main, work, box):
+// Commands (one per line; "#" starts a comment; windows: main, work, box, settings, patch (the
+// patch selection), selected (its view of the selected patches)):
 //   wait <window> [ms]                  the window exists
 //   gone <window> [ms]                  no window of the kind is left (a closed dialog is gone)
 //   click <window> <control>            mouse click on the named control

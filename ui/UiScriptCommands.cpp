@@ -11,6 +11,9 @@
 #include "toolkit/WindowRegistry.h"
 #include "ui/MainDlg.h"
 #include "ui/MsgDlg.h"
+#include "ui/PathFilterDlg.h"
+#include "ui/PathSelectedDlg.h"
+#include "ui/SettingDlg.h"
 #include "ui/WorkDlg.h"
 
 namespace ui {
@@ -31,7 +34,10 @@ toolkit::HWND FindWindowOnUi(const std::string& kind) {
     if (window == nullptr) continue;
     if ((kind == "main" && dynamic_cast<MainDlg*>(window)) ||
         (kind == "work" && dynamic_cast<WorkDlg*>(window)) ||
-        (kind == "box" && dynamic_cast<MsgDlg*>(window))) {
+        (kind == "box" && dynamic_cast<MsgDlg*>(window)) ||
+        (kind == "settings" && dynamic_cast<SettingDlg*>(window)) ||
+        (kind == "patch" && dynamic_cast<PatchFilterDlg*>(window)) ||
+        (kind == "selected" && dynamic_cast<PatchSlectedDlg*>(window))) {
       found = hwnd;
     }
   }

@@ -1,23 +1,24 @@
-// The toolkit on a real X display (an Xvfb server the test starts and stops by its process id):
-// the idle loop that waits for native input is woken by another thread's post, and a modal window
-// is transient for its owner, so a window manager keeps it above the window it blocks.
-// Skipped when Xvfb is not installed.
+// The toolkit on a real X display with a real window manager (Xvfb and openbox, started and
+// stopped by process id): the idle loop that waits for native input is woken by another thread's
+// post; a modal window is transient for its owner, so a window manager keeps it above the window
+// it blocks; an X error about a window already destroyed is survived and any other is handed on;
+// dialogs centre on where the window manager really put their owner, and a hidden window comes
+// back there. Skipped when Xvfb or openbox is missing.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <string>
+#include <functional>
 #include <thread>
 
+#include "tests/support/XSession.h"
 #include "tests/toolkit/SkinFixture.h"
 #include "tests/toolkit/X11Probe.h"
 #include "toolkit/Backend.h"
 #include "toolkit/Dispatcher.h"
 #include "toolkit/TestDriver.h"
+#include "toolkit/X11Display.h"
 
 using namespace toolkit;
 using namespace toolkit_test;
@@ -29,41 +30,27 @@ const char* kDialog =
     "<Window size=\"200,100\"><VerticalLayout><Button name=\"ok\" height=\"30\" text=\"ok\"/>"
     "</VerticalLayout></Window>";
 
-// Starts Xvfb on a free display (it tells the number through a pipe); bounded to 10 s.
+const char* kOwner =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+    "<Window size=\"400,300\"><VerticalLayout><Button name=\"ok\" height=\"30\" text=\"ok\"/>"
+    "</VerticalLayout></Window>";
+
+// Xvfb with openbox on a free display, for the whole program; the counting X error handler goes
+// in before SDL's video starts, so it is the last in line.
 class XServer : public ::testing::Environment {
  public:
   void SetUp() override {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) return;
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "800x600x24",
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < end && read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
-    close(fds[0]);
-    if (number.empty()) return;
-    setenv("DISPLAY", (":" + number).c_str(), 1);
+    if (!session_.Start(true)) return;
     setenv("SDL_VIDEODRIVER", "x11", 1);
+    InstallCountingErrorHandler();
     ready_ = true;
   }
-  void TearDown() override {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
+  void TearDown() override { session_.Stop(); }
   static bool Ready() { return ready_; }
+  static const testsupport::XSession& Session() { return session_; }
 
  private:
-  pid_t pid_ = -1;
+  static inline testsupport::XSession session_;
   static inline bool ready_ = false;
 };
 
@@ -72,8 +59,8 @@ class XServer : public ::testing::Environment {
 class OnDisplay : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!XServer::Ready()) GTEST_SKIP() << "no Xvfb";
-    InstallSkin({{"dlg.xml", kDialog}});
+    if (!XServer::Ready()) GTEST_SKIP() << "no Xvfb with openbox";
+    InstallSkin({{"dlg.xml", kDialog}, {"owner.xml", kOwner}});
   }
 };
 
@@ -116,5 +103,61 @@ TEST_F(OnDisplay, AModalWindowIsTransientForItsOwner) {
   dlg.ShowModal();
   EXPECT_NE(ownerX, 0u);
   EXPECT_EQ(transientFor, ownerX);
+  owner.DestroyWindow();
+}
+
+// Pumps the loop until `done` holds, at most 5 s.
+bool PumpUntil(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!done() && std::chrono::steady_clock::now() < end) Dispatcher::PumpOnce(20);
+  return done();
+}
+
+// A real X error: a request to a window that is gone.
+TEST_F(OnDisplay, AnXErrorAboutADestroyedWindowIsSurvivedAnyOtherHandedOn) {
+  RecordingWindow live(L"dlg.xml");
+  ASSERT_TRUE(live.Open());
+  RecordingWindow gone(L"dlg.xml");
+  ASSERT_TRUE(gone.Open());
+  const std::uint64_t goneX = XWindowOf(gone.GetNativeId());
+  ASSERT_NE(goneX, 0u);
+  gone.DestroyWindow();
+  const int counted = CountedErrors();
+  const std::uint64_t survived = x11::SurvivedErrors();
+  SendClientMessage(live.GetNativeId(), goneX);
+  EXPECT_EQ(x11::SurvivedErrors(), survived + 1);
+  EXPECT_EQ(CountedErrors(), counted) << "an error about a destroyed window goes no further";
+  // A window that was never ours is no race of ours: the error goes on down the line.
+  SendClientMessage(live.GetNativeId(), 0x3fffff0);
+  EXPECT_EQ(x11::SurvivedErrors(), survived + 1);
+  EXPECT_EQ(CountedErrors(), counted + 1);
+  live.DestroyWindow();
+}
+
+// Alt+drag, or any move that is not the window's own: the window manager moves it.
+TEST_F(OnDisplay, DialogsCentreOnTheOwnersRealPositionAndAHiddenWindowComesBackThere) {
+  RecordingWindow owner(L"owner.xml");
+  ASSERT_TRUE(owner.Open());
+  owner.MoveWindow(40, 30);
+  owner.ShowWindow();
+  int x = 0, y = 0;
+  ASSERT_TRUE(PumpUntil([&] { return ScreenPositionOf(owner.GetNativeId(), x, y) && x == 40 && y == 30; }));
+  ASSERT_TRUE(XServer::Session().MoveWindow(XWindowOf(owner.GetNativeId()), 300, 200));
+  EXPECT_TRUE(PumpUntil([&] { return owner.GetWindowPos().x == 300 && owner.GetWindowPos().y == 200; }))
+      << owner.GetWindowPos().x << "," << owner.GetWindowPos().y;
+
+  RecordingWindow dlg(L"dlg.xml");
+  ASSERT_TRUE(dlg.Open(owner.GetHWND()));
+  dlg.CenterWindow();
+  EXPECT_EQ(dlg.GetWindowPos().x, 300 + (400 - 200) / 2);
+  EXPECT_EQ(dlg.GetWindowPos().y, 200 + (300 - 100) / 2);
+  dlg.DestroyWindow();
+
+  // Hidden while a dialog runs, then shown again: where the window manager had put it.
+  owner.ShowWindow(false);
+  TestDriver::RunUntilIdle(200);
+  owner.ShowWindow(true);
+  EXPECT_TRUE(PumpUntil([&] { return ScreenPositionOf(owner.GetNativeId(), x, y) && x == 300 && y == 200; }))
+      << x << "," << y;
   owner.DestroyWindow();
 }

@@ -1,5 +1,5 @@
 // The message box: its looks by type, its answer for every way of closing it, also when a worker
-// thread asks, and its texts after a language switch.
+// thread asks (the box then opens over the topmost window), and its texts after a language switch.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -134,6 +134,48 @@ TEST_F(MsgDlgTest, AWorkerThreadGetsTheAnswerFromABoxOnTheUserInterfaceThread) {
     EXPECT_TRUE(shownOnUiThread);
     EXPECT_EQ(result.load(), answer == Answer::Ok ? 1 : 0);
   }
+}
+
+// The engine asks from its task thread without knowing which window is open: the box belongs
+// over the topmost one (the work dialog, its opener hidden), modal over it and centred on it.
+TEST_F(MsgDlgTest, ABoxAWorkerAsksForBelongsOverTheTopmostWindow) {
+  uitest::SkinWindow main(L"UIMainDlg.xml");
+  ASSERT_TRUE(main.Create(nullptr, ui::kWindowTitle, toolkit::UI_WNDSTYLE_DIALOG, 0));
+  uitest::SkinWindow work(L"UIWorkDlg.xml");
+  ASSERT_TRUE(work.Create(main.GetHWND(), ui::kWindowTitle, toolkit::UI_WNDSTYLE_DIALOG, 0));
+  work.MoveWindow(100, 80);
+  const toolkit::HWND workHwnd = work.GetHWND();
+  toolkit::HWND owner = nullptr;
+  bool workBlocked = false;
+  toolkit::POINT boxCentre{0, 0};
+  MsgDlg::SetShownHookForTesting([&](MsgDlg& box) {
+    toolkit::PostTask([&] {  // the box's modal loop runs
+      owner = box.GetOwner();
+      workBlocked = !work.IsWindowEnabled();
+      boxCentre = {box.GetWindowPos().x + box.GetClientSize().cx / 2, box.GetWindowPos().y + box.GetClientSize().cy / 2};
+      box.Close(1);
+      work.Close(1);
+    });
+  });
+  std::atomic<int> result{-1};
+  std::thread worker;
+  toolkit::PostTask([&] {
+    main.ShowWindow(false);  // the opener hides while the work dialog runs
+    worker = std::thread([&] { result = ui::ShowMsgDlg(nullptr, MsgDlgType::Error, L"ids_check_failed", L""); });
+  });
+  work.ShowModal();
+  const bool answered = uitest::RunUntil([&] { return result.load() != -1; }, 10000);
+  if (!answered) {
+    worker.detach();
+    FAIL() << "the worker's message box was not answered";
+  }
+  worker.join();
+  EXPECT_EQ(result.load(), 1);
+  EXPECT_EQ(owner, workHwnd);
+  EXPECT_TRUE(workBlocked);
+  EXPECT_NEAR(boxCentre.x, 100 + work.GetClientSize().cx / 2, 1);
+  EXPECT_NEAR(boxCentre.y, 80 + work.GetClientSize().cy / 2, 1);
+  main.DestroyWindow();
 }
 
 }  // namespace
