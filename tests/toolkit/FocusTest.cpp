@@ -103,6 +103,26 @@ TEST_F(FocusMark, WithoutASkinColourTheDefaultMarkShows) {
   TestDriver::Screenshot(w, TestDriver::ScreenshotDir() + "/focus_mark_default.png");
 }
 
+// A button flush with its bar (a title bar's close button) cannot have the mark around it: it gets
+// it two pixels inside, in full.
+TEST_F(FocusMark, AButtonFlushWithItsBarIsMarkedInside) {
+  InstallSkin({{"bar.xml",
+                "<?xml version=\"1.0\" encoding=\"utf-8\"?><Window size=\"200,80\" focusmarkcolor=\"#FFFF0000\">"
+                "<VerticalLayout bkcolor=\"#FFFFFFFF\"><HorizontalLayout height=\"32\" bkcolor=\"#FF007FFA\">"
+                "<Control/><Button name=\"closebtn\" width=\"32\" height=\"32\"/></HorizontalLayout><Control/>"
+                "</VerticalLayout></Window>"}});
+  RecordingWindow bar{L"bar.xml"};
+  ASSERT_TRUE(bar.Open());
+  bar.ShowWindow(true, false);
+  ASSERT_TRUE(TestDriver::PressKey(bar, VK_TAB));
+  const RECT r = TestDriver::Find(bar, L"closebtn")->GetPos();
+  const RECT inside{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
+  const int perimeter = 2 * (inside.Width() + inside.Height()) - 4;
+  EXPECT_GE(CountColour(bar.GetPaintManager(), inside, kRed), perimeter / 2 - 4) << "a dotted frame on all four sides";
+  EXPECT_EQ(CountColour(bar.GetPaintManager(), RECT{r.left - 2, r.bottom, r.right, r.bottom + 2}, kRed), 0);
+  bar.DestroyWindow();
+}
+
 // A click focuses a button without a mark, and Enter or Space do nothing to it; after Tab the
 // marked button answers them. A field shows its mark however it got the focus.
 TEST_F(FocusMark, AClickFocusesWithoutAMarkAndKeysWaitForTheNextTab) {
