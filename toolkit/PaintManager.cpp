@@ -135,9 +135,12 @@ void CPaintManagerUI::SendNotify(CControlUI* control, const std::wstring& type, 
   for (INotifyUI* n : notifiers) n->Notify(msg);
 }
 
+namespace {
+bool CanTakeFocus(const CControlUI* control) { return !control || (control->IsEnabled() && control->IsFocusable()); }
+}  // namespace
+
 void CPaintManagerUI::SetFocus(CControlUI* control) {
-  if (control == focus_) return;
-  if (control && (!control->IsEnabled() || !control->IsFocusable())) return;
+  if (control == focus_ || !CanTakeFocus(control)) return;
   focusShown_ = true;
   MoveFocus(control);
 }
@@ -149,8 +152,7 @@ bool CPaintManagerUI::IsFocusShown(const CControlUI* control) const {
 Color CPaintManagerUI::GetFocusMarkColor() const { return focusMarkColor_ ? focusMarkColor_ : kDefaultFocusMarkColor; }
 
 void CPaintManagerUI::MoveFocus(CControlUI* control) {
-  if (control == focus_) return;
-  if (control && (!control->IsEnabled() || !control->IsFocusable())) return;
+  if (control == focus_ || !CanTakeFocus(control)) return;
   CControlUI* old = focus_;
   focus_ = control;
   if (old) {

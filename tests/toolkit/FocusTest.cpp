@@ -34,10 +34,11 @@ std::string Form(const char* windowAttributes) {
          "</VerticalLayout></Window>";
 }
 
-// Pixels of `colour` inside a control's rectangle.
-int CountColour(CPaintManagerUI& pm, const RECT& r, Color colour) {
+// Pixels of `colour` in a part of the window.
+int CountColour(CPaintManagerUI& pm, const RECT& area, Color colour) {
   pm.Render();
   cairo_surface_t* s = pm.GetSurface();
+  const RECT r = IntersectRects(area, RECT{0, 0, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)});
   int n = 0;
   for (int y = r.top; y < r.bottom; ++y) {
     auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s));
@@ -60,7 +61,9 @@ class FocusMark : public ::testing::Test {
   CPaintManagerUI& Pm() { return w.GetPaintManager(); }
   // The control and the two pixels around it, where a mark may stand.
   RECT Rect(const wchar_t* name) {
+    TestDriver::Layout(w);
     const RECT r = TestDriver::Find(w, name)->GetPos();
+    EXPECT_FALSE(r.IsEmpty()) << testing::PrintToString(name);
     return RECT{r.left - 2, r.top - 2, r.right + 2, r.bottom + 2};
   }
   int Marked(const wchar_t* name, Color colour) { return CountColour(Pm(), Rect(name), colour); }
@@ -115,7 +118,9 @@ TEST_F(FocusMark, AButtonFlushWithItsBarIsMarkedInside) {
   ASSERT_TRUE(bar.Open());
   bar.ShowWindow(true, false);
   ASSERT_TRUE(TestDriver::PressKey(bar, VK_TAB));
+  TestDriver::Layout(bar);
   const RECT r = TestDriver::Find(bar, L"closebtn")->GetPos();
+  ASSERT_EQ(r, (RECT{168, 0, 200, 32}));
   const RECT inside{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
   const int perimeter = 2 * (inside.Width() + inside.Height()) - 4;
   EXPECT_GE(CountColour(bar.GetPaintManager(), inside, kRed), perimeter / 2 - 4) << "a dotted frame on all four sides";
