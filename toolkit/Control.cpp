@@ -105,6 +105,7 @@ void CControlUI::SetAttribute(const std::wstring& n, const std::wstring& v) {
   else if (n == L"bkimage") bkImage_ = v;
   else if (n == L"bordercolor") borderColor_ = ParseColor(v).value_or(0);
   else if (n == L"focusbordercolor") focusBorderColor_ = ParseColor(v).value_or(0);
+  else if (n == L"focusmarkcolor") focusMarkColor_ = ParseColor(v).value_or(0);
   else if (n == L"bordersize") {
     if (v.find(L',') != std::wstring::npos) { borderSides_ = ParseRect(v); hasBorderSides_ = true; }
     else { borderSize_ = ParseInt(v); hasBorderSides_ = false; }
@@ -193,6 +194,20 @@ void CControlUI::PaintBorder(cairo_t* cr) {
   if (color == 0) return;
   if (hasBorderSides_) DrawBorderSides(cr, rect_, borderSides_, color);
   else DrawBorder(cr, rect_, borderSize_, color);
+}
+
+Color CControlUI::FocusMarkColor() const {
+  if (focusMarkColor_) return focusMarkColor_;
+  return manager_ ? manager_->GetFocusMarkColor() : kDefaultFocusMarkColor;
+}
+
+// A frame two pixels outside the target, clear of the skin's images and borders; where the
+// parents would cut it off (a button flush with its bar), two pixels inside the control.
+void CControlUI::PaintFocusMark(cairo_t* cr, const RECT& visible) {
+  const RECT target = FocusMarkTarget();
+  const RECT outside{target.left - 2, target.top - 2, target.right + 2, target.bottom + 2};
+  const RECT inside{rect_.left + 2, rect_.top + 2, rect_.right - 2, rect_.bottom - 2};
+  DrawFocusMark(cr, IntersectRects(outside, visible) == outside ? outside : inside, FocusMarkColor());
 }
 
 FontInfo CControlUI::ResolveFont() const {

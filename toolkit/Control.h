@@ -64,6 +64,13 @@ class CControlUI {
   virtual bool IsFocusable() const { return false; }
   bool IsFocused() const;
   void SetFocus();
+  // A control that shows its focus mark also when a mouse click gave it the focus (edits).
+  virtual bool ShowsFocusWhenClicked() const { return false; }
+  // The focus mark's colour ("focusmarkcolor"); 0 = the window's.
+  void SetFocusMarkColor(Color c) { focusMarkColor_ = c; Invalidate(); }
+  // Draws the keyboard focus mark; the paint manager calls it over the drawn tree while it shows
+  // this control's focus, clipped to `visible` (what the control's parents show of the window).
+  virtual void PaintFocusMark(cairo_t* cr, const RECT& visible);
 
   void SetBkColor(Color c);
   Color GetBkColor() const { return bkColor_; }
@@ -120,6 +127,9 @@ class CControlUI {
   virtual void PaintStatusImage(cairo_t*) {}
   virtual void PaintText(cairo_t*) {}
   virtual void PaintBorder(cairo_t* cr);
+  // What the focus mark goes around (the whole control; an option's text).
+  virtual RECT FocusMarkTarget() const { return rect_; }
+  Color FocusMarkColor() const;
   // The border colour for the current state (focused, disabled); 0 = no border.
   virtual Color CurrentBorderColor() const;
   FontInfo ResolveFont() const;
@@ -143,6 +153,7 @@ class CControlUI {
   Color bkColor_ = 0, bkColor2_ = 0, borderColor_ = 0, focusBorderColor_ = 0;
   Color textColor_ = 0, disabledTextColor_ = 0;
   Color disabledBkColor_ = 0, disabledBorderColor_ = 0;  // the skin's disabled look (0 = none given)
+  Color focusMarkColor_ = 0;
   unsigned textStyle_ = 0;
   std::uintptr_t tag_ = 0;
   bool visible_ = true, enabled_ = true, mouseEnabled_ = true, float_ = false;

@@ -8,6 +8,7 @@
 #include "toolkit/Messages.h"
 #include "toolkit/PaintManager.h"
 #include "toolkit/Render.h"
+#include "toolkit/ResourceManager.h"
 
 namespace toolkit {
 namespace {
@@ -20,7 +21,30 @@ int DayOfWeek(int y, int m, int d) {  // 0 = Sunday (Sakamoto)
 
 constexpr int kCell = 26, kHeader = 28;
 
+// The calendar speaks the language of the interface's texts: Chinese for both Chinese languages,
+// English for every other.
+bool ChineseTexts() {
+  const LANGID lang = CResourceManager::GetTextLanguage();
+  return lang == 2052 || lang == 1028;
+}
+
 }  // namespace
+
+std::wstring CDateTimeUI::WeekdayName(int day) {
+  static const wchar_t* const chinese[] = {L"日", L"一", L"二", L"三", L"四", L"五", L"六"};
+  static const wchar_t* const english[] = {L"Su", L"Mo", L"Tu", L"We", L"Th", L"Fr", L"Sa"};
+  const int i = std::clamp(day, 0, 6);
+  return ChineseTexts() ? chinese[i] : english[i];
+}
+
+std::wstring CDateTimeUI::MonthTitle(int year, int month) {
+  static const wchar_t* const english[] = {L"Jan", L"Feb", L"Mar", L"Apr", L"May", L"Jun",
+                                           L"Jul", L"Aug", L"Sep", L"Oct", L"Nov", L"Dec"};
+  wchar_t title[32];
+  if (ChineseTexts()) std::swprintf(title, 32, L"%04d年%d月", year, month);
+  else std::swprintf(title, 32, L"%ls %04d", english[std::clamp(month, 1, 12) - 1], year);
+  return title;
+}
 
 // The open calendar: a title row with previous/next year and month arrows, weekday names and
 // six weeks of days.
@@ -76,13 +100,11 @@ class DateTimePopup : public CControlUI {
       RECT cell{title.left + i * kCell, title.top, title.left + (i + 1) * kCell, title.bottom};
       DrawText(cr, cell, arrows[i], font, 0xFFFFFFFF, kAlignCenter | kVAlignCenter | kTextSingleLine);
     }
-    wchar_t caption[32];
-    std::swprintf(caption, 32, L"%04d-%02d", year_, month_);
-    DrawText(cr, title, caption, font, 0xFFFFFFFF, kAlignCenter | kVAlignCenter | kTextSingleLine);
-    const wchar_t* names[] = {L"日", L"一", L"二", L"三", L"四", L"五", L"六"};
+    DrawText(cr, title, CDateTimeUI::MonthTitle(year_, month_), font, 0xFFFFFFFF,
+             kAlignCenter | kVAlignCenter | kTextSingleLine);
     for (int i = 0; i < 7; ++i) {
       RECT cell{rect_.left + 1 + i * kCell, title.bottom, rect_.left + 1 + (i + 1) * kCell, title.bottom + kHeader};
-      DrawText(cr, cell, names[i], font, 0xFF808080, kAlignCenter | kVAlignCenter | kTextSingleLine);
+      DrawText(cr, cell, CDateTimeUI::WeekdayName(i), font, 0xFF808080, kAlignCenter | kVAlignCenter | kTextSingleLine);
     }
     int first = DayOfWeek(year_, month_, 1), days = CDateTimeUI::DaysInMonth(year_, month_);
     const SYSTEMTIME& t = owner_->time_;
@@ -106,6 +128,9 @@ class DateTimePopup : public CControlUI {
   }
   CDateTimeUI* owner_;
   int year_ = 2000, month_ = 1;
+
+ public:
+  std::wstring Title() const { return CDateTimeUI::MonthTitle(year_, month_); }
 };
 
 CDateTimeUI::CDateTimeUI() : popup_(std::make_unique<DateTimePopup>(this)) {
@@ -145,6 +170,8 @@ void CDateTimeUI::Pick(int year, int month, int day) {
   SetText(FormatDate(time_));
   if (manager_) manager_->SendNotify(this, L"datetimechanged");
 }
+
+std::wstring CDateTimeUI::GetShownMonthTitle() const { return IsDropped() ? popup_->Title() : std::wstring(); }
 
 bool CDateTimeUI::IsDropped() const { return manager_ && manager_->GetOverlay() == popup_.get(); }
 

@@ -1,6 +1,6 @@
 // CDateTimeUI: shows a date as "%4d-%02d-%02d"; a click opens a month calendar drawn inside the
-// window, so only real dates can be picked. A pick sets the date and the text and sends
-// "datetimechanged". User-interface thread only.
+// window, so only real dates can be picked; its weekday and month names follow the interface
+// language. A pick sets the date and the text and sends "datetimechanged". User-interface thread only.
 #pragma once
 
 #include <memory>
@@ -29,6 +29,12 @@ class CDateTimeUI : public CLabelUI {
 
   static int DaysInMonth(int year, int month);
   static std::wstring FormatDate(const SYSTEMTIME& time);
+  // The calendar's texts in the interface language (the text table's language): weekday 0 =
+  // Sunday ("Su" / "日") and the month title ("Dec 2026" / "2026年12月").
+  static std::wstring WeekdayName(int day);
+  static std::wstring MonthTitle(int year, int month);
+  // The month title of the open calendar; empty while it is closed.
+  std::wstring GetShownMonthTitle() const;
 
  protected:
   void PaintStatusImage(cairo_t* cr) override;

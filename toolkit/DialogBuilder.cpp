@@ -65,6 +65,8 @@ class Builder {
         pm_->SetInitSize(s.cx, s.cy);
       } else if (n == "caption") {
         pm_->SetCaptionHeight(ParseRect(W(a.value())).bottom);
+      } else if (n == "focusmarkcolor") {
+        pm_->SetFocusMarkColor(ParseColor(W(a.value())).value_or(0));
       }
     }
   }

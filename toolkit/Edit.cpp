@@ -168,6 +168,11 @@ Color CEditUI::CurrentBorderColor() const {
   return kDisabledBorderColor;
 }
 
+void CEditUI::PaintFocusMark(cairo_t* cr, const RECT&) {
+  if (focusBorderColor_ && (borderSize_ > 0 || hasBorderSides_)) return;
+  DrawBorder(cr, rect_, 1, FocusMarkColor());
+}
+
 void CEditUI::PaintText(cairo_t* cr) {
   RECT rc = TextRect();
   std::wstring shown = DisplayText();

@@ -12,6 +12,10 @@ class CEditUI : public CLabelUI {
   CEditUI();
   std::wstring GetClass() const override { return L"EditUI"; }
   bool IsFocusable() const override { return IsEnabled(); }
+  // The caret shows where typing goes however the field got the focus: so does its mark.
+  bool ShowsFocusWhenClicked() const override { return true; }
+  // A frame along the field's edge; none over a skin's focus border, which already is one.
+  void PaintFocusMark(cairo_t* cr, const RECT& visible) override;
 
   void SetText(const std::wstring& text) override;
   void SetPasswordMode(bool on) { password_ = on; Invalidate(); }

@@ -1,6 +1,8 @@
 // COptionUI: selection, groups and the selected look.
 #include "toolkit/Option.h"
 
+#include <algorithm>
+
 #include "toolkit/Attributes.h"
 #include "toolkit/PaintManager.h"
 #include "toolkit/Render.h"
@@ -68,6 +70,16 @@ void COptionUI::PaintText(cairo_t* cr) {
   } else {
     CButtonUI::PaintText(cr);
   }
+}
+
+// The text (left of it stands the box or the dot), so the mark stays clear of the skin's image.
+RECT COptionUI::FocusMarkTarget() const {
+  const std::wstring text = GetText();
+  const RECT t = TextRect();
+  if (text.empty() || (TextStyle() & kAlignMaskH) != kAlignLeft || t.left - 3 <= rect_.left) return rect_;
+  const SIZE size = MeasureText(text, ResolveFont());
+  const int middle = (t.top + t.bottom) / 2;
+  return RECT{t.left - 1, middle - size.cy / 2, std::min(rect_.right - 2, t.left + size.cx + 1), middle + (size.cy + 1) / 2};
 }
 
 }  // namespace toolkit

@@ -29,6 +29,7 @@ class COptionUI : public CButtonUI {
   void PaintBkColor(cairo_t* cr) override;
   void PaintStatusImage(cairo_t* cr) override;
   void PaintText(cairo_t* cr) override;
+  RECT FocusMarkTarget() const override;
 
   std::wstring group_, selectedImage_, selectedHotImage_, selectedPushedImage_;
   Color selectedTextColor_ = 0, selectedBkColor_ = 0;

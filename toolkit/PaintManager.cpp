@@ -9,6 +9,7 @@
 #include "toolkit/Dispatcher.h"
 #include "toolkit/Log.h"
 #include "toolkit/Messages.h"
+#include "toolkit/Render.h"
 #include "toolkit/ResourceZip.h"
 #include "toolkit/Window.h"
 #include "toolkit/WindowRegistry.h"
@@ -134,9 +135,24 @@ void CPaintManagerUI::SendNotify(CControlUI* control, const std::wstring& type, 
   for (INotifyUI* n : notifiers) n->Notify(msg);
 }
 
+namespace {
+bool CanTakeFocus(const CControlUI* control) { return !control || (control->IsEnabled() && control->IsFocusable()); }
+}  // namespace
+
 void CPaintManagerUI::SetFocus(CControlUI* control) {
-  if (control == focus_) return;
-  if (control && (!control->IsEnabled() || !control->IsFocusable())) return;
+  if (control == focus_ || !CanTakeFocus(control)) return;
+  focusShown_ = true;
+  MoveFocus(control);
+}
+
+bool CPaintManagerUI::IsFocusShown(const CControlUI* control) const {
+  return control && control == focus_ && (focusShown_ || control->ShowsFocusWhenClicked());
+}
+
+Color CPaintManagerUI::GetFocusMarkColor() const { return focusMarkColor_ ? focusMarkColor_ : kDefaultFocusMarkColor; }
+
+void CPaintManagerUI::MoveFocus(CControlUI* control) {
+  if (control == focus_ || !CanTakeFocus(control)) return;
   CControlUI* old = focus_;
   focus_ = control;
   if (old) {
@@ -160,13 +176,15 @@ void CPaintManagerUI::SetNextTabControl(bool forward) {
     return false;
   });
   if (order.empty()) return;
+  focusShown_ = true;
+  Invalidate();
   auto it = std::find(order.begin(), order.end(), focus_);
   size_t index = 0;
   if (it != order.end()) {
     size_t at = static_cast<size_t>(it - order.begin());
     index = forward ? (at + 1) % order.size() : (at + order.size() - 1) % order.size();
   }
-  SetFocus(order[index]);
+  MoveFocus(order[index]);
 }
 
 void CPaintManagerUI::SetOverlay(CControlUI* overlay) {
@@ -209,10 +227,25 @@ void CPaintManagerUI::Render() {
   cairo_paint(cr);
   RECT all{0, 0, size_.cx, size_.cy};
   if (root_) root_->DoPaint(cr, all);
+  PaintFocusMark(cr);
   if (overlay_) overlay_->DoPaint(cr, all);
   PaintToolTip(cr);
   cairo_destroy(cr);
   cairo_surface_flush(surface_);
+}
+
+// Over the tree, so a mark may stand just outside its control; clipped to what the parents show.
+void CPaintManagerUI::PaintFocusMark(cairo_t* cr) {
+  CControlUI* c = focus_;
+  if (!c || !c->IsEnabled() || !c->IsReallyVisible() || !IsFocusShown(c)) return;
+  RECT visible{0, 0, size_.cx, size_.cy};
+  for (CControlUI* p = c->GetParent(); p; p = p->GetParent()) visible = IntersectRects(visible, p->GetPos());
+  if (IntersectRects(visible, c->GetPos()).IsEmpty()) return;  // scrolled out of sight
+  cairo_save(cr);
+  cairo_rectangle(cr, visible.left, visible.top, visible.Width(), visible.Height());
+  cairo_clip(cr);
+  c->PaintFocusMark(cr, visible);
+  cairo_restore(cr);
 }
 
 bool CPaintManagerUI::SaveScreenshot(const std::string& path) {

@@ -70,9 +70,17 @@ class CPaintManagerUI {
   void SendNotify(CControlUI* control, const std::wstring& type, WPARAM wParam = 0, LPARAM lParam = 0);
 
   CControlUI* GetFocus() const { return focus_; }
+  // Gives the focus to a control from code; a control that gets it this way shows its focus mark.
   void SetFocus(CControlUI* control);
-  // Moves the focus to the next (or previous) focusable control.
+  // Moves the focus to the next (or previous) focusable control and shows its focus mark.
   void SetNextTabControl(bool forward = true);
+  // True when `control` has the focus and shows it: the focus came from the keyboard or from code,
+  // or the control shows its focus however it got it (edits). A mouse click hides the mark until
+  // the next Tab. Keys reach the focused control only while this holds.
+  bool IsFocusShown(const CControlUI* control) const;
+  // The colour of the focus mark for controls that set none (0 = the toolkit's default).
+  void SetFocusMarkColor(Color color) { focusMarkColor_ = color; Invalidate(); }
+  Color GetFocusMarkColor() const;
   void SetCapture(CControlUI* control) { capture_ = control; }
   CControlUI* GetCapture() const { return capture_; }
   // A drop-down drawn above everything and served first (nullptr closes it). Not owned.
@@ -126,11 +134,13 @@ class CPaintManagerUI {
   void OnButtonUp(POINT pt);
   void OnWheel(POINT pt, int delta);
   bool OnKeyDown(WPARAM key, LPARAM mods);
+  void MoveFocus(CControlUI* control);
   void SetHot(CControlUI* control, POINT pt);
   bool InCaption(POINT pt, CControlUI* hit) const;
   void HideToolTip();
   CControlUI* HotCandidate(POINT pt) const;
   void PaintToolTip(cairo_t* cr);
+  void PaintFocusMark(cairo_t* cr);
 
   HWND hwnd_ = nullptr;
   CControlUI* root_ = nullptr;
@@ -140,6 +150,8 @@ class CPaintManagerUI {
   CControlUI* overlay_ = nullptr;
   SIZE size_;
   int captionHeight_ = 0;
+  bool focusShown_ = false;  // the keyboard focus is shown (Tab or code, not a mouse click)
+  Color focusMarkColor_ = 0;
   bool dirty_ = true;
   bool needLayout_ = true;
   bool dragging_ = false;

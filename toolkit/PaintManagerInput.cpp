@@ -85,6 +85,10 @@ void CPaintManagerUI::OnMouseMove(POINT pt) {
 
 void CPaintManagerUI::OnButtonDown(POINT pt, bool doubleClick) {
   HideToolTip();
+  if (focusShown_) {
+    focusShown_ = false;  // the user went to the mouse: the mark waits for the next Tab
+    Invalidate();
+  }
   if (overlay_) {
     if (overlay_->GetPos().Contains(pt)) {
       ControlEvent e{EventKind::ButtonDown, pt};
@@ -97,7 +101,7 @@ void CPaintManagerUI::OnButtonDown(POINT pt, bool doubleClick) {
   }
   CControlUI* hit = FindControl(pt);
   if (hit && hit->IsEnabled()) {
-    if (hit->IsFocusable()) SetFocus(hit);
+    if (hit->IsFocusable()) MoveFocus(hit);
     if (hit != FindControl(pt)) return;  // a focus handler changed the window under the mouse
     capture_ = hit;
     ControlEvent e{doubleClick ? EventKind::DoubleClick : EventKind::ButtonDown, pt};
@@ -152,7 +156,9 @@ bool CPaintManagerUI::OnKeyDown(WPARAM key, LPARAM mods) {
     SetNextTabControl((mods & KEYMOD_SHIFT) == 0);
     return true;
   }
-  if (focus_ && focus_->IsEnabled() && focus_->IsReallyVisible()) {
+  // Keys act on the focused control only while it shows its focus: never on a button that a
+  // mouse click left focused without a mark.
+  if (focus_ && focus_->IsEnabled() && focus_->IsReallyVisible() && IsFocusShown(focus_)) {
     focus_->DoEvent(e);
     return e.handled;
   }

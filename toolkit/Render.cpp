@@ -100,6 +100,19 @@ void DrawBorderSides(cairo_t* cr, const RECT& rc, const RECT& s, Color color) {
   FillRect(cr, RECT{rc.right - s.right, rc.top + s.top, rc.right, rc.bottom - s.bottom}, color);
 }
 
+void DrawFocusMark(cairo_t* cr, const RECT& rc, Color color) {
+  if (rc.Width() < 3 || rc.Height() < 3 || (color >> 24) == 0) return;
+  cairo_save(cr);
+  SetColor(cr, color);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  cairo_set_line_width(cr, 1);
+  const double dash[] = {2, 2};
+  cairo_set_dash(cr, dash, 2, 0);
+  cairo_rectangle(cr, rc.left + 0.5, rc.top + 0.5, rc.Width() - 1, rc.Height() - 1);
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
 void DrawDropArrow(cairo_t* cr, const RECT& rc) {
   const int cx = rc.right - 10, cy = (rc.top + rc.bottom) / 2;
   cairo_move_to(cr, cx - 4, cy - 2);

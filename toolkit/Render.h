@@ -32,6 +32,9 @@ void FillGradient(cairo_t* cr, const RECT& rc, Color top, Color bottom);
 // A border `size` pixels wide inside rc; sides (l,t,r,b widths) when `sides` is not empty.
 void DrawBorder(cairo_t* cr, const RECT& rc, int size, Color color);
 void DrawBorderSides(cairo_t* cr, const RECT& rc, const RECT& sides, Color color);
+// The keyboard focus mark: a dotted 1-pixel frame along the inside of rc.
+inline constexpr Color kDefaultFocusMarkColor = 0xFF1F2329;
+void DrawFocusMark(cairo_t* cr, const RECT& rc, Color color);
 // The small grey drop-down arrow near the right end of rc, for boxes without a skin image.
 void DrawDropArrow(cairo_t* cr, const RECT& rc);
 

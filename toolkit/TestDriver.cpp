@@ -5,10 +5,46 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <SDL.h>
+
+#include <cstring>
+
+#include "platform/Text.h"
+#include "toolkit/Backend.h"
 #include "toolkit/Dispatcher.h"
 #include "toolkit/Option.h"
 
 namespace toolkit {
+namespace {
+
+SDL_Keycode SdlKey(WPARAM key) {
+  switch (key) {
+    case VK_BACK: return SDLK_BACKSPACE;
+    case VK_TAB: return SDLK_TAB;
+    case VK_RETURN: return SDLK_RETURN;
+    case VK_ESCAPE: return SDLK_ESCAPE;
+    case VK_SPACE: return SDLK_SPACE;
+    case VK_END: return SDLK_END;
+    case VK_HOME: return SDLK_HOME;
+    case VK_LEFT: return SDLK_LEFT;
+    case VK_UP: return SDLK_UP;
+    case VK_RIGHT: return SDLK_RIGHT;
+    case VK_DOWN: return SDLK_DOWN;
+    case VK_DELETE: return SDLK_DELETE;
+    default:
+      if (key >= 'A' && key <= 'Z') return static_cast<SDL_Keycode>(SDLK_a + (key - 'A'));
+      return SDLK_UNKNOWN;
+  }
+}
+
+// Pushes the event into SDL's queue and has the backend deliver what is queued.
+bool Deliver(SDL_Event& e) {
+  if (SDL_PushEvent(&e) != 1) return false;
+  Backend::PumpEvents();
+  return true;
+}
+
+}  // namespace
 
 CControlUI* TestDriver::Find(WindowImplBase& window, const std::wstring& name) {
   return window.GetPaintManager().FindControl(name);
@@ -52,6 +88,37 @@ bool TestDriver::TypeText(WindowImplBase& window, const std::wstring& name, cons
 }
 
 void TestDriver::Key(WindowImplBase& window, WPARAM key, LPARAM mods) { window.HandleMessage(WM_KEYDOWN, key, mods); }
+
+bool TestDriver::PressKey(WindowImplBase& window, WPARAM key, LPARAM mods) {
+  const SDL_Keycode sym = SdlKey(key);
+  if (!window.GetHWND() || window.GetNativeId() == 0 || sym == SDLK_UNKNOWN) return false;
+  SDL_SetModState(static_cast<SDL_Keymod>(((mods & KEYMOD_SHIFT) ? KMOD_LSHIFT : 0) |
+                                          ((mods & KEYMOD_CTRL) ? KMOD_LCTRL : 0)));
+  SDL_Event e;
+  std::memset(&e, 0, sizeof e);
+  e.type = SDL_KEYDOWN;
+  e.key.windowID = window.GetNativeId();
+  e.key.state = SDL_PRESSED;
+  e.key.keysym.sym = sym;
+  e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+  const bool delivered = Deliver(e);
+  SDL_SetModState(KMOD_NONE);
+  return delivered;
+}
+
+bool TestDriver::TypeChars(WindowImplBase& window, const std::wstring& text) {
+  if (!window.GetHWND() || window.GetNativeId() == 0) return false;
+  for (wchar_t c : text) {
+    SDL_Event e;
+    std::memset(&e, 0, sizeof e);
+    e.type = SDL_TEXTINPUT;
+    e.text.windowID = window.GetNativeId();
+    const std::string utf8 = platform::WideToUtf8(std::wstring(1, c));
+    std::strncpy(e.text.text, utf8.c_str(), sizeof e.text.text - 1);
+    if (!Deliver(e)) return false;
+  }
+  return true;
+}
 
 void TestDriver::RunUntilIdle(int maxMs) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);

@@ -21,6 +21,13 @@ class TestDriver {
   // Clicks the control (focus) and types the characters.
   static bool TypeText(WindowImplBase& window, const std::wstring& name, const std::wstring& text);
   static void Key(WindowImplBase& window, WPARAM key, LPARAM mods = 0);
+  // A real key press: an SDL key event for the window's native window, taken from SDL's queue and
+  // delivered at once through the backend's translation, as the loop would. Keys: Tab, Enter,
+  // Escape, Space, Backspace, arrows, Home, End, Delete, A-Z; mods: KEYMOD_SHIFT, KEYMOD_CTRL.
+  // False without a native window.
+  static bool PressKey(WindowImplBase& window, WPARAM key, LPARAM mods = 0);
+  // Typed characters as SDL text input events for the window, delivered the same way.
+  static bool TypeChars(WindowImplBase& window, const std::wstring& text);
   // Runs loop iterations until nothing is left to do (at most maxMs).
   static void RunUntilIdle(int maxMs = 2000);
   // Runs loop iterations for ms milliseconds (timers fire).

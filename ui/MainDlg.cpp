@@ -62,13 +62,17 @@ void MainDlg::InitWindow() {
   if (SelfUpdateFlag.load()) StartDownloadThread();
 }
 
-// The stored language, else the user's; a language without texts selects and stores nothing.
+// The stored language, else the user's; a language the tool has no texts for falls back to
+// English, chosen and stored as on an English system.
 void MainDlg::InitResource() {
   ConfigStore& config = ConfigStore::Instance();
   int lang = config.GetLanguage();
   if (lang == -1) lang = platform::GetUserDefaultUILanguage();
+  if (LanguageIndex(lang) < 0) {
+    Logger::Write(LogLevel::Trace, L"no texts for language %d, English is used", lang);
+    lang = kLangEnglish;
+  }
   const int index = LanguageIndex(lang);
-  if (index < 0) return;
   if (languageCombo_) languageCombo_->SelectItem(index, false, false);
   LoadLanguage(lang);
   config.SetLanguage(lang);

@@ -37,6 +37,8 @@ void MsgDlg::InitWindow() {
   }
   if (auto* message = FindAs<toolkit::CLabelUI>(L"MsgLabel")) message->SetText(messageId);
   if (auto* detail = FindAs<toolkit::CTextUI>(L"DetailEdit")) detail->SetText(detailId);
+  // OK (Yes) is the default button: it has the focus, so Enter or Space answers the box at once.
+  if (auto* ok = FindAs<toolkit::CButtonUI>(L"OKButton")) ok->SetFocus();
   if (ShownHook()) ShownHook()(*this);
 }
 

@@ -7,6 +7,7 @@ orv_add_test(NAME toolkit_tests LABEL toolkit
     ${CMAKE_CURRENT_SOURCE_DIR}/ResourceTest.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/LayoutTest.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/NotifyTest.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/FocusTest.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/ToolTipTest.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/WindowTest.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/DrawingTest.cpp

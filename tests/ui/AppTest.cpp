@@ -2,6 +2,7 @@
 // hand-over, the log threshold from the settings, and a normal end through the close button.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "ProgramRunner.h"
@@ -46,6 +47,19 @@ TEST_F(AppTest, SecondInstanceEndsWithTheErrorLine) {
   EXPECT_NE(uitest::ReadProgramLog(exe).find("[Error] 已有进程在运行，进程退出"), std::string::npos);
   EXPECT_TRUE(first.Running()) << "the first instance is not affected";
   EXPECT_EQ(uitest::ReadProgramLog(exe).find("curl_global_init"), std::string::npos) << "Debug lines off at level 2";
+}
+
+// A first start on a system whose language the tool has no texts for stores English, as a
+// first start on an English system does.
+TEST_F(AppTest, FirstStartUnderAnUntranslatedLanguageStoresEnglish) {
+  WriteScript("start.txt", "wait main 20000\nquit\n");
+  std::vector<std::string> env = Env("start.txt", "start.log");
+  std::replace(env.begin(), env.end(), std::string("LANG=en_US.UTF-8"), std::string("LANG=de_DE.UTF-8"));
+  ChildProcess program;
+  ASSERT_TRUE(program.Start(exe, {}, env));
+  EXPECT_EQ(program.Wait(30000), 0);
+  const std::string settings = testsupport::ReadFile(exe.parent_path() / "data/inst/Config.ini");
+  EXPECT_NE(settings.find("[Language]\nValue=1033"), std::string::npos) << settings;
 }
 
 // A restarted instance waits for the old one to end, then opens the Download dialog at once.

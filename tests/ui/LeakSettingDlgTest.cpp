@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 
 #include "UiTestSupport.h"
@@ -253,6 +254,40 @@ TEST_F(LeakSettingDlgTest, AllDatesOptionAndUnknownLeakDate) {
   EXPECT_EQ(File(L"EndDate"), L"");
   EXPECT_EQ(Store().beginDate, L"2021-03-01");
   EXPECT_EQ(Store().endDate, L"2021-03-31");
+}
+
+// The release period's calendar names the month and the weekdays in the interface language: the
+// weekday row drawn in English is not the Chinese one. Screenshots: calendar/UILeakSettingDlg_*.
+TEST_F(LeakSettingDlgTest, TheCalendarSpeaksTheInterfaceLanguage) {
+  const struct { int lang; const char* tag; const wchar_t* title; const wchar_t* sunday; } cases[] = {
+      {ui::kLangEnglish, "en", L"Jan 2021", L"Su"},
+      {ui::kLangSimplifiedChinese, "cn", L"2021年1月", L"日"},
+      {ui::kLangTraditionalChinese, "tn", L"2021年1月", L"日"}};
+  std::map<std::string, std::vector<uint32_t>> weekdayRows;
+  const std::filesystem::path shots = std::filesystem::path(TestDriver::ScreenshotDir()) / "calendar";
+  std::filesystem::create_directories(shots);
+  for (const auto& c : cases) {
+    ASSERT_TRUE(ui::LoadLanguage(c.lang));
+    Open("LeakDate=1\nBeginDate=2021-01-15\nEndDate=2021-03-31\n");
+    ASSERT_TRUE(TestDriver::Click(*dlg, L"LeakBeginDate"));
+    auto* picker = dynamic_cast<toolkit::CDateTimeUI*>(TestDriver::Find(*dlg, L"LeakBeginDate"));
+    ASSERT_TRUE(picker->IsDropped()) << c.tag;
+    EXPECT_EQ(picker->GetShownMonthTitle(), c.title) << c.tag;
+    EXPECT_EQ(toolkit::CDateTimeUI::WeekdayName(0), c.sunday) << c.tag;
+    EXPECT_EQ(toolkit::CDateTimeUI::WeekdayName(6), std::wstring(c.lang == ui::kLangEnglish ? L"Sa" : L"六"));
+    toolkit::CPaintManagerUI& pm = dlg->GetPaintManager();
+    ASSERT_TRUE(TestDriver::Screenshot(*dlg, (shots / ("UILeakSettingDlg_" + std::string(c.tag) + ".png")).string()));
+    const toolkit::RECT calendar = pm.GetOverlay()->GetPos();
+    cairo_surface_t* surface = pm.GetSurface();
+    for (int y = calendar.top + 30; y < calendar.top + 56; ++y) {  // the weekday row, below the title
+      const auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface) +
+                                                          y * cairo_image_surface_get_stride(surface));
+      weekdayRows[c.tag].insert(weekdayRows[c.tag].end(), row + calendar.left, row + calendar.right);
+    }
+  }
+  EXPECT_NE(weekdayRows["en"], weekdayRows["cn"]);
+  EXPECT_NE(weekdayRows["en"], weekdayRows["tn"]);
+  ASSERT_TRUE(ui::LoadLanguage(ui::kLangEnglish));
 }
 
 TEST_F(LeakSettingDlgTest, CancelAndCloseWriteNothing) {

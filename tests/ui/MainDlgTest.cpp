@@ -5,6 +5,10 @@
 
 #include <stdlib.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "UiTestSupport.h"
 #include "WorkDlgHarness.h"
 #include "foundation/ConfigStore.h"
@@ -68,12 +72,41 @@ TEST_F(MainDlgTest, StoredLanguageWinsOverTheUsers) {
   EXPECT_TRUE(uitest::HasHan(Shown(L"GetButton")));
 }
 
-TEST_F(MainDlgTest, LanguageWithoutTextsChoosesAndStoresNothing) {
-  setenv("LANG", "ja_JP.UTF-8", 1);
-  Open();
-  EXPECT_EQ(Combo()->GetCurSel(), -1);
-  EXPECT_EQ(StoredLanguage(), -1);
-  EXPECT_EQ(Shown(L"GetButton"), L"ids_get_server_info");
+// A first start under a language the tool has no texts for is a first start on an English
+// system: English texts, "English" chosen in the list, and the same settings file ([Language]
+// Value=1033). A stored id of such a language falls back the same way.
+TEST_F(MainDlgTest, ALanguageWithoutTextsFallsBackToEnglish) {
+  const struct { const char* locale; int stored; } cases[] = {
+      {"en_US.UTF-8", -1}, {"de_DE.UTF-8", -1}, {"ja_JP.UTF-8", -1}, {"en_US.UTF-8", 1041}};
+  std::string englishFile;
+  for (const auto& c : cases) {
+    testsupport::TempDir start;
+    const std::filesystem::path ini = start.Path() / "data/inst/Config.ini";
+    ConfigStore::Instance().Load(start.Wide("data/inst/Config.ini"));
+    if (c.stored != -1) ConfigStore::Instance().SetLanguage(c.stored);
+    toolkit::CResourceManager::Clear();
+    setenv("LANG", c.locale, 1);
+    Open();
+    EXPECT_EQ(Combo()->GetCurSel(), 2) << c.locale;
+    EXPECT_EQ(Combo()->GetText(), L"English");
+    EXPECT_EQ(Shown(L"GetButton"), L"Get management center information") << c.locale;
+    EXPECT_EQ(Shown(L"SettingButton"), L"Settings") << c.locale;
+    EXPECT_EQ(toolkit::CResourceManager::GetTextLanguage(), 1033);
+    EXPECT_EQ(StoredLanguage(), 1033) << c.locale;
+    if (englishFile.empty()) {
+      englishFile = testsupport::ReadFile(ini);
+      EXPECT_NE(englishFile.find("[Language]"), std::string::npos);
+      EXPECT_NE(englishFile.find("Value=1033"), std::string::npos);
+    } else {
+      EXPECT_EQ(testsupport::ReadFile(ini), englishFile) << c.locale;
+    }
+    if (std::string(c.locale) == "de_DE.UTF-8") {
+      TestDriver::Screenshot(*main, TestDriver::ScreenshotDir() + "/ui_main_de_DE.png");
+    }
+    delete main;
+    main = nullptr;
+    TestDriver::RunUntilIdle(200);
+  }
 }
 
 TEST_F(MainDlgTest, ChoosingFromTheListSwitchesEveryTextAndStoresTheChoice) {
@@ -105,6 +138,46 @@ TEST_F(MainDlgTest, ShowsTheBuildVersion) {
                                 std::to_wstring(ls >> 16) + L"." + std::to_wstring(ls & 0xFFFF);
   EXPECT_EQ(main->GetPaintManager().FindControl(L"VerLabel")->GetRawText(), expected);
   EXPECT_EQ(main->GetPaintManager().FindControl(L"VerText")->GetRawText(), L"ids_soft_version");
+}
+
+// Enter or Space reach a step button only while it shows the focus mark: not at the start, not
+// after a click left the button focused; once Tab has marked it, Enter starts its step. Keys go
+// in as SDL key events of the main window.
+TEST_F(MainDlgTest, EnterStartsNoStepThroughAnUnmarkedButton) {
+  setenv("LANG", "en_US.UTF-8", 1);
+  uitest::BoxRecorder boxes;
+  std::vector<int> tasks;
+  ui::WorkDlg::SetTaskStarterForTesting([&](CLogic& engine, int task) {
+    tasks.push_back(task);
+    ILogicCallBack* sink = engine.sink;
+    toolkit::PostTask([sink] { sink->OnLogicEvent(LogicEvent::SyncFailed, 0); });  // box, forced close
+  });
+  Open();
+  auto press = [this](toolkit::WPARAM key, toolkit::LPARAM mods = 0) {
+    EXPECT_TRUE(TestDriver::PressKey(*main, key, mods));
+    TestDriver::RunUntilIdle(300);
+  };
+  press(toolkit::VK_RETURN);
+  EXPECT_TRUE(tasks.empty()) << "nothing has the focus at the start";
+
+  ASSERT_TRUE(TestDriver::Click(*main, L"GetButton"));
+  uitest::RunUntil([&] { return !tasks.empty() && main->IsWindowVisible(); }, 5000);
+  ASSERT_EQ(tasks, std::vector<int>{0});
+  toolkit::CPaintManagerUI& pm = main->GetPaintManager();
+  toolkit::CControlUI* get = pm.FindControl(L"GetButton");
+  EXPECT_EQ(pm.GetFocus(), get) << "the click left the button focused";
+  EXPECT_FALSE(pm.IsFocusShown(get));
+  press(toolkit::VK_RETURN);
+  press(toolkit::VK_SPACE);
+  EXPECT_EQ(tasks, std::vector<int>{0}) << "a key started the sync through an unmarked button";
+
+  press(toolkit::VK_TAB);
+  press(toolkit::VK_TAB, toolkit::KEYMOD_SHIFT);
+  EXPECT_TRUE(pm.IsFocusShown(get));
+  press(toolkit::VK_RETURN);
+  uitest::RunUntil([&] { return tasks.size() == 2 && main->IsWindowVisible(); }, 5000);
+  EXPECT_EQ(tasks, (std::vector<int>{0, 0}));
+  EXPECT_EQ(boxes.boxes.size(), 2u);
 }
 
 // The first and third step buttons open their work dialog modally over the hidden main window.

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "UiTestSupport.h"
 #include "toolkit/TestDriver.h"
@@ -55,6 +56,35 @@ TEST_F(MsgDlgTest, ReturnsOneOnlyForOkForEveryTypeAndEveryWayOfClosing) {
     AnswerWith(c.answer);
     EXPECT_EQ(ui::ShowMsgDlg(nullptr, c.type, L"ids_remind", L"ids_please_try_again"), c.expected)
         << "type " << static_cast<int>(c.type) << " answer " << static_cast<int>(c.answer);
+  }
+}
+
+// The default button (OK) has the focus, marked, when the box opens: Enter or Space answers it
+// at once, Escape cancels, and Tab reaches Cancel. Keys go in as SDL key events; a box the keys
+// did not answer is closed with code 7 once they are through.
+TEST_F(MsgDlgTest, KeysAnswerTheBoxFromTheMomentItOpens) {
+  using toolkit::VK_ESCAPE, toolkit::VK_RETURN, toolkit::VK_SPACE, toolkit::VK_TAB;
+  const struct { MsgDlgType type; std::vector<toolkit::WPARAM> keys; int expected; } cases[] = {
+      {MsgDlgType::Info, {VK_RETURN}, 1},          {MsgDlgType::Info, {VK_SPACE}, 1},
+      {MsgDlgType::Info, {VK_ESCAPE}, 0},          {MsgDlgType::Error, {VK_RETURN}, 1},
+      {MsgDlgType::Error, {VK_ESCAPE}, 0},         {MsgDlgType::Question, {VK_RETURN}, 1},
+      {MsgDlgType::Question, {VK_SPACE}, 1},       {MsgDlgType::Question, {VK_ESCAPE}, 0},
+      {MsgDlgType::Question, {VK_TAB, VK_RETURN}, 0}};
+  for (const auto& c : cases) {
+    bool okMarked = false, delivered = true;
+    MsgDlg::SetShownHookForTesting([&](MsgDlg& box) {
+      auto& pm = box.GetPaintManager();
+      okMarked = pm.IsFocusShown(pm.FindControl(L"OKButton"));
+      toolkit::PostTask([&box, &c, &delivered] {
+        const toolkit::HWND hwnd = box.GetHWND();
+        for (toolkit::WPARAM key : c.keys) delivered = TestDriver::PressKey(box, key) && delivered;
+        toolkit::PostMessage(hwnd, toolkit::WM_CLOSE, 7, 0);  // dropped when the keys closed it
+      });
+    });
+    const int result = ui::ShowMsgDlg(nullptr, c.type, L"ids_remind", L"ids_please_try_again");
+    EXPECT_TRUE(delivered);
+    EXPECT_TRUE(okMarked) << "type " << static_cast<int>(c.type);
+    EXPECT_EQ(result, c.expected) << "type " << static_cast<int>(c.type) << ", first key " << c.keys[0];
   }
 }
 

@@ -115,8 +115,8 @@ uintmax_t FileSize(const std::string& path) {
   return ec ? 0 : size;
 }
 
-std::string Shoot(toolkit::WindowImplBase& window, const std::string& name) {
-  const std::filesystem::path dir = std::filesystem::path(toolkit::TestDriver::ScreenshotDir()) / "skin";
+std::string Shoot(toolkit::WindowImplBase& window, const std::string& name, const char* folder = "skin") {
+  const std::filesystem::path dir = std::filesystem::path(toolkit::TestDriver::ScreenshotDir()) / folder;
   std::filesystem::create_directories(dir);
   const std::string path = (dir / name).string();
   window.ShowWindow(true, false);
@@ -156,6 +156,58 @@ TEST(Screenshots, EveryWindowInEveryLanguage) {
     ui::MsgDlg box(static_cast<int>(ui::MsgDlgType::Question), L"ids_download_upload_ok", L"ids_mulo_too_long_2");
     ASSERT_TRUE(box.Create(nullptr, ui::kWindowTitle, toolkit::UI_WNDSTYLE_DIALOG, 0));
     EXPECT_GT(FileSize(Shoot(box, std::string("UIMsgDlg_") + language.tag + ".png")), 0u);
+    box.Close(0);
+    uitest::RunUntil([] { return false; }, 20);
+  }
+}
+
+// Presses Tab (as an SDL key event) until the named control has the focus; true when it got it,
+// marked.
+bool TabTo(toolkit::WindowImplBase& window, const std::wstring& name) {
+  toolkit::CPaintManagerUI& pm = window.GetPaintManager();
+  for (int i = 0; i < 80; ++i) {
+    if (!toolkit::TestDriver::PressKey(window, toolkit::VK_TAB)) return false;
+    CControlUI* focus = pm.GetFocus();
+    if (focus && focus->GetName() == name) return pm.IsFocusShown(focus);
+  }
+  return false;
+}
+
+// The focus mark in every language: the main window's first step, the message box's default
+// button as it opens, a proxy option, the systems check box and the patch row's button in the
+// work list, each reached with Tab. The pictures land in screenshots/focus/.
+TEST(Screenshots, FocusMarksInEveryLanguage) {
+  ASSERT_TRUE(uitest::EnsureSkin());
+  const struct { int lang; const char* tag; } languages[] = {
+      {ui::kLangSimplifiedChinese, "cn"}, {ui::kLangTraditionalChinese, "tn"}, {ui::kLangEnglish, "en"}};
+  const struct { const wchar_t* layout; const wchar_t* focus; } windows[] = {
+      {L"UIMainDlg.xml", L"GetButton"}, {L"UISettingDlg.xml", L"IEProxyOPtion"},
+      {L"UILeakSettingDlg.xml", L"OS_CheckBox"}, {L"UIWorkDlg.xml", L"WaitDownloadButton"}};
+  for (const auto& language : languages) {
+    ASSERT_TRUE(ui::LoadLanguage(language.lang));
+    for (const auto& w : windows) {
+      SkinWindow window(w.layout);
+      ASSERT_TRUE(window.Create(nullptr, ui::kWindowTitle, toolkit::UI_WNDSTYLE_DIALOG, 0));
+      const std::wstring name = w.layout;
+      if (name == L"UIMainDlg.xml") {
+        const int item = language.lang == ui::kLangSimplifiedChinese ? 0 : language.lang == ui::kLangTraditionalChinese ? 1 : 2;
+        dynamic_cast<toolkit::CComboUI*>(window.Manager().FindControl(L"LanguageCombo"))->SelectItem(item, false, false);
+        window.Manager().FindControl(L"VerText")->SetText(L"ids_soft_version");
+        window.Manager().FindControl(L"VerLabel")->SetText(L"1.0.0.1");
+      }
+      if (name == L"UIWorkDlg.xml") FillWork(window.Manager());
+      if (name == L"UILeakSettingDlg.xml") FillLeakSettings(window.Manager());
+      window.ShowWindow(true, false);
+      EXPECT_TRUE(TabTo(window, w.focus)) << platform::WideToUtf8(name);
+      const std::string file = platform::WideToUtf8(name.substr(0, name.size() - 4)) + "_" + language.tag + ".png";
+      EXPECT_GT(FileSize(Shoot(window, file, "focus")), 0u);
+      window.Close(0);
+      uitest::RunUntil([] { return false; }, 20);
+    }
+    ui::MsgDlg box(static_cast<int>(ui::MsgDlgType::Question), L"ids_cancel_the_operation", L"");
+    ASSERT_TRUE(box.Create(nullptr, ui::kWindowTitle, toolkit::UI_WNDSTYLE_DIALOG, 0));
+    EXPECT_TRUE(box.GetPaintManager().IsFocusShown(box.GetPaintManager().FindControl(L"OKButton")));
+    EXPECT_GT(FileSize(Shoot(box, std::string("UIMsgDlg_") + language.tag + ".png", "focus")), 0u);
     box.Close(0);
     uitest::RunUntil([] { return false; }, 20);
   }

@@ -9,6 +9,7 @@
 #include "UiTestSupport.h"
 #include "foundation/ConfigStore.h"
 #include "platform/Text.h"
+#include "toolkit/Backend.h"
 #include "toolkit/TestDriver.h"
 #include "toolkit/WindowRegistry.h"
 #include "ui/Language.h"
@@ -160,6 +161,26 @@ TEST_F(SettingDlgTest, LeavingThePortFieldWithABadPortWarnsAndRestoresThePlaceho
   ASSERT_EQ(boxes.boxes.size(), 2u);
   EXPECT_EQ(boxes.boxes[1].detail, L"ids_please_set_valid_port");
   EXPECT_EQ(Text(L"ProxyPortEdit"), L"");
+}
+
+// The experience-data size limit takes digits only while it is typed or pasted: letters, "-",
+// ".", blanks and full-width digits never get in (Save would refuse them only later).
+TEST_F(SettingDlgTest, SizeLimitFieldTakesDigitsOnly) {
+  Open();
+  const struct { const wchar_t* typed; const wchar_t* kept; } cases[] = {
+      {L"abc", L""}, {L"-512", L"512"}, {L"1.5", L"15"}, {L"2 048", L"2048"}, {L"1e3", L"13"}, {L"１２", L""}};
+  for (const auto& c : cases) {
+    SetField(L"ExperienceDate", L"");
+    ASSERT_TRUE(TestDriver::Click(*dlg, L"ExperienceDate"));
+    ASSERT_TRUE(TestDriver::TypeChars(*dlg, c.typed));
+    EXPECT_EQ(Text(L"ExperienceDate"), c.kept) << platform::WideToUtf8(c.typed);
+  }
+  toolkit::Backend::SetClipboardText(L"-7.5 MB");
+  SetField(L"ExperienceDate", L"");
+  ASSERT_TRUE(TestDriver::Click(*dlg, L"ExperienceDate"));
+  ASSERT_TRUE(TestDriver::PressKey(*dlg, toolkit::VK_V, toolkit::KEYMOD_CTRL));
+  EXPECT_EQ(Text(L"ExperienceDate"), L"75");
+  EXPECT_TRUE(boxes.boxes.empty());
 }
 
 TEST_F(SettingDlgTest, QueryListsEveryAssetAndSaveStoresTheChosenOne) {
