@@ -52,7 +52,7 @@ bool HttpClient::DownloadAttempt(int attempt, const std::string& url, const std:
   }
   std::setvbuf(file, nullptr, _IOFBF, 1 << 20);  // large writes: fewer system calls
   http::CurrentDownloadFile() = file;
-  http::DownloadFileSink sink{h, IdleTimeoutMs(), file, true};
+  http::DownloadFileSink sink{&handle, IdleTimeoutMs(), file, true};
   http::ProgressBridge bridge{progress, progressData};
   curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 512L * 1024);
   curl_easy_setopt(h, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(offset));
@@ -60,7 +60,8 @@ bool HttpClient::DownloadAttempt(int attempt, const std::string& url, const std:
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
   http::SetProgress(h, &bridge);
   http::SetRequestProxy(h, true);
-  const CURLcode rc = http::Perform(h);
+  const CURLcode rc = http::Perform(handle);
+  h = handle.get();  // a retry runs on a renewed handle
   http::CurrentDownloadFile() = nullptr;
   const bool closed = std::fclose(file) == 0;
   // A full disk shows as a failed write, or only when the stream's buffer is flushed at the close.
