@@ -159,10 +159,7 @@ bool HttpClient::PostToFile(const char* url, const wchar_t* path,
 }
 
 int64_t HttpClient::DownloadFileSize() {
-  std::FILE* file = http::CurrentDownloadFile();
-  if (file == nullptr) return -1;
-  if (std::fseek(file, 0, SEEK_END) != 0) return -1;
-  const long size = std::ftell(file);
-  std::fseek(file, 0, SEEK_SET);  // the stream appends, so its position does not affect writing
-  return size;
+  // Counted by the sink: asking the stream would flush its buffer at every progress call.
+  const http::DownloadFileSink* sink = http::CurrentDownload();
+  return sink != nullptr ? sink->fileBytes : -1;
 }

@@ -101,6 +101,7 @@ size_t WriteToFileCallback(char* data, size_t size, size_t count, void* sink) {
   if (file->file == nullptr) return 0;
   const size_t written = std::fwrite(data, 1, bytes, file->file);
   if (written != bytes) file->writeErrno = errno;
+  file->fileBytes += static_cast<int64_t>(written);
   return written;
 }
 
@@ -117,9 +118,9 @@ void SetProgress(CURL* handle, ProgressBridge* bridge) {
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, bridge);  // a bridge without function is ignored
 }
 
-std::FILE*& CurrentDownloadFile() {
-  thread_local std::FILE* file = nullptr;
-  return file;
+DownloadFileSink*& CurrentDownload() {
+  thread_local DownloadFileSink* sink = nullptr;
+  return sink;
 }
 
 long ResponseCode(CURL* handle) {

@@ -6,6 +6,7 @@
 
 #include <curl/curl.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -31,6 +32,7 @@ struct DownloadFileSink {
   std::FILE* file = nullptr;
   bool skipErrorBodies = false;
   int writeErrno = 0;  // errno of the write that failed, 0 while all went well
+  int64_t fileBytes = 0;  // the file's size: what it held at the start plus what was written since
 };
 
 // Options of every request: URL, no signals, http/https only (redirects too), no verbose output
@@ -69,8 +71,8 @@ std::string FailureNote(CURL* handle, HttpFailure failure, const char* errorText
 // Records the calling thread's last failure (HttpClient::LastFailure).
 void SetLastFailure(HttpFailure failure);
 
-// The file that DownloadFile is writing on this thread (the progress hook runs on the same
-// thread), or null.
-std::FILE*& CurrentDownloadFile();
+// The sink of the file that DownloadFile is writing on this thread (the progress hook runs on the
+// same thread), or null.
+DownloadFileSink*& CurrentDownload();
 
 }  // namespace http
