@@ -101,7 +101,11 @@ bool LeaseCache(int slot, Trust trust) {
   if (caches.inUse[slot]) return false;
   Cache& cache = caches.caches[slot];
   std::string key = TrustKey(trust);
-  if (cache.multi != nullptr && cache.trustKey != key) Drop(cache);  // verified under another CA
+  if (cache.multi != nullptr && cache.trustKey != key) {
+    Logger::WriteA(LogLevel::Debug, "the %s trust changed: the thread's kept connections of that scope are closed",
+                   trust == Trust::Center ? "center" : "system");
+    Drop(cache);
+  }
   if (cache.multi == nullptr) cache = TakePooled(slot, key);
   if (cache.multi == nullptr) {
     cache.multi = curl_multi_init();
