@@ -43,12 +43,13 @@ bool HttpClient::PostCore(const char* url, std::string* response, bool useProxy,
   http::ResponseBuffer buffer;
   char errorText[CURL_ERROR_SIZE + 1] = {};
   http::SetCommonOptions(h, url, 60, trust);
-  http::SetMemorySink(h, &buffer);
+  http::SetMemorySink(handle, &buffer);
   http::SetRequestProxy(h, useProxy);
   curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
   curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
-  const CURLcode rc = http::Perform(h);
+  const CURLcode rc = http::Perform(handle);
+  h = handle.get();  // a retry runs on a renewed handle
   std::string previous = response != nullptr ? *response : std::string();
   if (rc != CURLE_OK) {
     const HttpFailure failure = http::FailureOf(rc, 0);
@@ -121,7 +122,7 @@ bool HttpClient::PostToFile(const char* url, const wchar_t* path,
     handle.SetHeaders(list);
   }
   char errorText[CURL_ERROR_SIZE + 1] = {};
-  http::DownloadFileSink sink{h, IdleTimeoutMs(), file, false};
+  http::DownloadFileSink sink{&handle, IdleTimeoutMs(), file, false};
   http::SetCommonOptions(h, url, 30, http::Trust::System);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &http::WriteToFileCallback);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
@@ -129,7 +130,8 @@ bool HttpClient::PostToFile(const char* url, const wchar_t* path,
   http::SetRequestProxy(h, useProxy);
   curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
   curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-  const CURLcode rc = http::Perform(h);
+  const CURLcode rc = http::Perform(handle);
+  h = handle.get();  // a retry runs on a renewed handle
   const bool closed = std::fclose(file) == 0;
   const int closeErrno = closed ? 0 : errno;
   if (rc != CURLE_OK) {
@@ -157,10 +159,7 @@ bool HttpClient::PostToFile(const char* url, const wchar_t* path,
 }
 
 int64_t HttpClient::DownloadFileSize() {
-  std::FILE* file = http::CurrentDownloadFile();
-  if (file == nullptr) return -1;
-  if (std::fseek(file, 0, SEEK_END) != 0) return -1;
-  const long size = std::ftell(file);
-  std::fseek(file, 0, SEEK_SET);  // the stream appends, so its position does not affect writing
-  return size;
+  // Counted by the sink: asking the stream would flush its buffer at every progress call.
+  const http::DownloadFileSink* sink = http::CurrentDownload();
+  return sink != nullptr ? sink->fileBytes : -1;
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "foundation/HttpClient.h"
 #include "foundation/HttpTransfer.h"
@@ -11,6 +12,8 @@
 #include "platform/Text.h"
 
 namespace {
+
+constexpr size_t kFileBufferBytes = 1 << 20;
 
 std::string EscapeSpaces(const char* url) {
   std::string out;
@@ -44,15 +47,18 @@ bool HttpClient::DownloadAttempt(int attempt, const std::string& url, const std:
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
   EnsureDirectory(platform::Utf8ToWide(path), true);  // 0700, like every folder of ours
   const int64_t offset = CurrentSize(path);
+  // The stream's buffer, given for real: with a null one glibc keeps its small default and
+  // ignores the size. Declared before the stream, which is closed below.
+  const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kFileBufferBytes);
   std::FILE* file = std::fopen(path.c_str(), "ab+");
   if (file == nullptr) {
     Logger::WriteA(LogLevel::Error, "open file [%s] failed: %s", path, std::strerror(errno));
     *status = 0;
     return false;
   }
-  std::setvbuf(file, nullptr, _IOFBF, 1 << 20);  // large writes: fewer system calls
-  http::CurrentDownloadFile() = file;
-  http::DownloadFileSink sink{h, IdleTimeoutMs(), file, true};
+  std::setvbuf(file, buffer.get(), _IOFBF, kFileBufferBytes);  // large writes: fewer system calls
+  http::DownloadFileSink sink{&handle, IdleTimeoutMs(), file, true, 0, offset};
+  http::CurrentDownload() = &sink;
   http::ProgressBridge bridge{progress, progressData};
   curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 512L * 1024);
   curl_easy_setopt(h, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(offset));
@@ -60,8 +66,9 @@ bool HttpClient::DownloadAttempt(int attempt, const std::string& url, const std:
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
   http::SetProgress(h, &bridge);
   http::SetRequestProxy(h, true);
-  const CURLcode rc = http::Perform(h);
-  http::CurrentDownloadFile() = nullptr;
+  const CURLcode rc = http::Perform(handle);
+  h = handle.get();  // a retry runs on a renewed handle
+  http::CurrentDownload() = nullptr;
   const bool closed = std::fclose(file) == 0;
   // A full disk shows as a failed write, or only when the stream's buffer is flushed at the close.
   const int writeErrno = sink.writeErrno != 0 ? sink.writeErrno : (closed ? 0 : errno);

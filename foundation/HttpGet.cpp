@@ -18,10 +18,11 @@ bool HttpClient::GetCore(const char* url, std::string* out, bool useProxy, bool 
     http::ResponseBuffer buffer;
     char errorText[CURL_ERROR_SIZE + 1] = {};
     http::SetCommonOptions(h, url, 30, trust);
-    http::SetMemorySink(h, &buffer);
+    http::SetMemorySink(handle, &buffer);
     http::SetRequestProxy(h, useProxy);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
-    const CURLcode rc = http::Perform(h);
+    const CURLcode rc = http::Perform(handle);
+    h = handle.get();  // a retry runs on a renewed handle
     const long status = rc == CURLE_OK ? http::ResponseCode(h) : static_cast<long>(rc);
     if (rc == CURLE_OK && status == 200) {
       if (out != nullptr) *out = buffer.Text();
@@ -65,7 +66,8 @@ bool HttpClient::GetRemoteFileSize(const char* url, int64_t* size) {
   curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &http::DiscardBodyCallback);
   http::SetRequestProxy(h, true);
-  const CURLcode rc = http::Perform(h);
+  const CURLcode rc = http::Perform(handle);
+  h = handle.get();  // a retry runs on a renewed handle
   if (rc != CURLE_OK) {
     const HttpFailure failure = http::FailureOf(rc, 0);
     http::SetLastFailure(failure);

@@ -63,13 +63,13 @@ bool HttpClient::TestProxy(const ProxySettings* proxy) {
   http::ResponseBuffer buffer;
   http::SetCommonOptions(h, ProxyCheckUrl(), 30, http::Trust::System);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 10L);
-  http::SetMemorySink(h, &buffer);
+  http::SetMemorySink(handle, &buffer);
   if (proxy != nullptr) {
     ApplyProxy(h, proxy);
   } else {
     http::SetNoProxy(h);
   }
-  const CURLcode rc = curl_easy_perform(h);
+  const CURLcode rc = handle.Run();
   http::SetLastFailure(rc != CURLE_OK ? http::FailureOf(rc, 0)
                                       : http::ResponseCode(h) == 200 ? HttpFailure::None : HttpFailure::Other);
   if (rc != CURLE_OK) {

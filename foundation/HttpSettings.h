@@ -10,7 +10,11 @@ typedef void CURL;
 
 // Applies the settings store's proxy record to the handle.
 void ApplyConfiguredProxy(CURL* handle);
-// The configured CA file (UTF-8 path), or "".
+// The configured CA file (UTF-8 path), or "". Asked at every request: the calling thread reads
+// the settings file again only when the file changed since it last did.
 std::string ConfiguredCaFile();
+// A file's identity for caches: its path, inode, modification time and size (the path alone when
+// it cannot be read). Every rewrite of one of our files (a new file renamed over it) changes it.
+std::string FileIdentity(const std::string& path);
 // The connectivity-check URL: [ProxySetting] CheckUrl, else the built-in default.
 std::string ProxyCheckUrl();

@@ -5,144 +5,13 @@
 #include <openssl/x509_vfy.h>
 
 #include <cerrno>
-#include <mutex>
 #include <string>
-#include <vector>
 
 #include "foundation/HttpSettings.h"
 #include "foundation/HttpTrustStore.h"
 #include "foundation/Logger.h"
 
 namespace http {
-
-namespace {
-
-// Kept handles of ended threads, per trust scope, for the next thread that needs one: worker
-// threads come and go (a pull starts ten for every pass), and a handle handed on keeps its live
-// connections and TLS sessions, so a new worker does not open a connection and redo the
-// handshake. At most kPooledPerScope wait; more are cleaned up. Never destroyed (threads may end
-// while the process ends); any thread, under its mutex.
-constexpr size_t kPooledPerScope = 16;
-
-struct HandlePool {
-  std::mutex mutex;
-  std::vector<CURL*> free[2];
-};
-
-HandlePool& Pool() {
-  static HandlePool* const pool = new HandlePool;
-  return *pool;
-}
-
-CURL* TakePooledHandle(int slot) {
-  HandlePool& pool = Pool();
-  std::lock_guard<std::mutex> lock(pool.mutex);
-  if (pool.free[slot].empty()) return nullptr;
-  CURL* handle = pool.free[slot].back();
-  pool.free[slot].pop_back();
-  return handle;
-}
-
-void ReturnPooledHandle(int slot, CURL* handle) {
-  HandlePool& pool = Pool();
-  {
-    std::lock_guard<std::mutex> lock(pool.mutex);
-    if (pool.free[slot].size() < kPooledPerScope) {
-      pool.free[slot].push_back(handle);
-      return;
-    }
-  }
-  curl_easy_cleanup(handle);
-}
-
-// The calling thread's kept handles, one per trust scope (a connection verified for one scope
-// never serves the other), taken from the pool when the thread first needs one and handed back
-// to it when the thread ends.
-struct KeptHandles {
-  CURL* handles[2] = {nullptr, nullptr};
-  bool inUse[2] = {false, false};
-  ~KeptHandles() {
-    for (int slot = 0; slot < 2; ++slot) {
-      if (handles[slot] != nullptr) ReturnPooledHandle(slot, handles[slot]);
-    }
-  }
-};
-
-KeptHandles& ThreadHandles() {
-  thread_local KeptHandles kept;
-  return kept;
-}
-
-}  // namespace
-
-EasyHandle::EasyHandle(Trust trust, bool reuse) {
-  const int slot = trust == Trust::Center ? 1 : 0;
-  KeptHandles& kept = ThreadHandles();
-  if (reuse && !kept.inUse[slot]) {
-    if (kept.handles[slot] == nullptr) kept.handles[slot] = TakePooledHandle(slot);
-    if (kept.handles[slot] == nullptr) kept.handles[slot] = curl_easy_init();
-    handle_ = kept.handles[slot];
-    if (handle_ != nullptr) {
-      kept.inUse[slot] = true;
-      lease_ = &kept.inUse[slot];
-    }
-    return;
-  }
-  handle_ = curl_easy_init();
-}
-
-EasyHandle::~EasyHandle() {
-  if (lease_ != nullptr) {
-    curl_easy_reset(handle_);  // options only: the connections and TLS sessions stay
-    *lease_ = false;
-  } else if (handle_ != nullptr) {
-    curl_easy_cleanup(handle_);
-  }
-  if (headers_ != nullptr) curl_slist_free_all(headers_);
-}
-
-void EasyHandle::SetHeaders(curl_slist* headers) {
-  if (headers_ != nullptr) curl_slist_free_all(headers_);
-  headers_ = headers;
-  if (handle_ != nullptr && headers_ != nullptr) curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, headers_);
-}
-
-namespace {
-
-// A failure of the connection itself, as a broken or stale kept connection shows it.
-bool ConnectionFailure(CURLcode rc) {
-  switch (rc) {
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-    case CURLE_GOT_NOTHING:
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_OPERATION_TIMEDOUT:
-    case CURLE_HTTP2:
-    case CURLE_HTTP2_STREAM:
-      return true;
-    default:
-      return false;
-  }
-}
-
-}  // namespace
-
-CURLcode Perform(CURL* handle) {
-  const CURLcode rc = curl_easy_perform(handle);
-  if (rc == CURLE_OK || !ConnectionFailure(rc) || HttpClient::CancelRequested()) return rc;
-  long newConnections = 0;
-  curl_off_t answerBytes = 0;
-  long headerBytes = 0;
-  curl_easy_getinfo(handle, CURLINFO_NUM_CONNECTS, &newConnections);
-  curl_easy_getinfo(handle, CURLINFO_HEADER_SIZE, &headerBytes);
-  curl_easy_getinfo(handle, CURLINFO_SIZE_DOWNLOAD_T, &answerBytes);
-  if (newConnections != 0 || headerBytes != 0 || answerBytes != 0) return rc;
-  // Nothing of an answer reached the sinks, so the request can be made again as it stands.
-  Logger::WriteA(LogLevel::Debug, "kept connection failed (err %d), the request goes again on a new one",
-                 static_cast<int>(rc));
-  curl_easy_setopt(handle, CURLOPT_FRESH_CONNECT, 1L);
-  return curl_easy_perform(handle);
-}
 
 namespace {
 
@@ -190,8 +59,9 @@ void SetCommonOptions(CURL* handle, const std::string& url, long timeoutSeconds,
   curl_easy_setopt(handle, CURLOPT_CAINFO, nullptr);
   curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
   curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &UseSharedTrustStore);
-  // libcurl would otherwise keep the first connection's store in the handle and put it in place
-  // of ours in every later context of that handle (a kept handle serves many connections).
+  // libcurl would otherwise cache the first connection's store in the multi handle and put it in
+  // place of ours in every later context made there (a thread's multi handle serves many
+  // connections).
   curl_easy_setopt(handle, CURLOPT_CA_CACHE_TIMEOUT, 0L);
   curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, const_cast<Trust*>(&kScopes[trust == Trust::Center ? 1 : 0]));
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, HttpClient::kConnectTimeoutSeconds);
@@ -211,7 +81,7 @@ void SetRequestProxy(CURL* handle, bool useProxy) {
 size_t WriteToMemoryCallback(char* data, size_t size, size_t count, void* sink) {
   auto* buffer = static_cast<ResponseBuffer*>(sink);
   const size_t bytes = size * count;
-  SlideTimeout(buffer->handle, buffer->idleMs);
+  SlideTimeout(buffer->handle->get(), buffer->idleMs);
   try {
     buffer->data.append(data, bytes);
   } catch (const std::bad_alloc&) {
@@ -223,33 +93,34 @@ size_t WriteToMemoryCallback(char* data, size_t size, size_t count, void* sink) 
 size_t WriteToFileCallback(char* data, size_t size, size_t count, void* sink) {
   auto* file = static_cast<DownloadFileSink*>(sink);
   const size_t bytes = size * count;
-  SlideTimeout(file->handle, file->idleMs);
+  SlideTimeout(file->handle->get(), file->idleMs);
   if (file->skipErrorBodies) {
-    const long code = ResponseCode(file->handle);
+    const long code = ResponseCode(file->handle->get());
     if (code != 200 && code != 206) return bytes;
   }
   if (file->file == nullptr) return 0;
   const size_t written = std::fwrite(data, 1, bytes, file->file);
   if (written != bytes) file->writeErrno = errno;
+  file->fileBytes += static_cast<int64_t>(written);
   return written;
 }
 
 size_t DiscardBodyCallback(char*, size_t size, size_t count, void*) { return size * count; }
 
-void SetMemorySink(CURL* handle, ResponseBuffer* buffer) {
-  buffer->handle = handle;
+void SetMemorySink(const EasyHandle& handle, ResponseBuffer* buffer) {
+  buffer->handle = &handle;
   buffer->idleMs = HttpClient::Instance().IdleTimeoutMs();
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &WriteToMemoryCallback);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, buffer);
+  curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, &WriteToMemoryCallback);
+  curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, buffer);
 }
 
 void SetProgress(CURL* handle, ProgressBridge* bridge) {
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, bridge);  // a bridge without function is ignored
 }
 
-std::FILE*& CurrentDownloadFile() {
-  thread_local std::FILE* file = nullptr;
-  return file;
+DownloadFileSink*& CurrentDownload() {
+  thread_local DownloadFileSink* sink = nullptr;
+  return sink;
 }
 
 long ResponseCode(CURL* handle) {

@@ -1,49 +1,23 @@
-// Internal pieces shared by the HttpClient operations: the handle holder (a lease of the thread's
-// kept handle), the option groups (common, TLS, protocol limits, time-outs), the perform step
-// that replaces a broken kept connection, the sinks and their write callbacks with the sliding
-// idle time-out, the progress and cancel hook, and the failure causes. Per-request objects;
-// any thread.
+// Internal pieces shared by the HttpClient operations: the option groups (common, TLS, protocol
+// limits, time-outs), the sinks and their write callbacks with the sliding idle time-out, the
+// progress and cancel hook, and the failure causes. The easy handle and the perform step are in
+// HttpEasyHandle.h. Per-request objects; any thread.
 #pragma once
 
 #include <curl/curl.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "foundation/HttpClient.h"
+#include "foundation/HttpEasyHandle.h"
 
 namespace http {
 
-// One easy handle for one request and, optionally, its header list. By default it is the calling
-// thread's kept handle of that trust scope (its live connections and TLS sessions serve the next
-// request; the options are reset when the lease ends, and when the thread ends the handle goes to
-// a small pool that the next new thread takes it from); a nested request on the same thread, or
-// one that must not reuse (reuse false), gets a handle of its own that is cleaned up at the end.
-class EasyHandle {
- public:
-  explicit EasyHandle(Trust trust, bool reuse = true);
-  ~EasyHandle();
-  EasyHandle(const EasyHandle&) = delete;
-  EasyHandle& operator=(const EasyHandle&) = delete;
-  CURL* get() const { return handle_; }
-  explicit operator bool() const { return handle_ != nullptr; }
-  // Takes ownership of a header list built with curl_slist_append.
-  void SetHeaders(curl_slist* headers);
-
- private:
-  CURL* handle_ = nullptr;
-  bool* lease_ = nullptr;  // the kept handle's in-use flag, or null for a handle of its own
-  curl_slist* headers_ = nullptr;
-};
-
-// curl_easy_perform, except that a try that failed on a reused connection before any answer
-// byte arrived (the server closed the kept connection, or it went stale) is made once more on a
-// fresh connection: a broken kept connection never fails a request a new one would serve.
-CURLcode Perform(CURL* handle);
-
 // The memory sink: the answer bytes and what the sliding time-out needs.
 struct ResponseBuffer {
-  CURL* handle = nullptr;
+  const EasyHandle* handle = nullptr;  // the running handle (a retry renews it)
   long idleMs = 30000;
   std::string data;
   // The answer as text: the bytes up to the first zero byte.
@@ -53,11 +27,12 @@ struct ResponseBuffer {
 // The file sink. skipErrorBodies drops the body of an answer other than 200/206 (a download must
 // not resume after an error page's bytes).
 struct DownloadFileSink {
-  CURL* handle = nullptr;
+  const EasyHandle* handle = nullptr;  // the running handle (a retry renews it)
   long idleMs = 30000;
   std::FILE* file = nullptr;
   bool skipErrorBodies = false;
   int writeErrno = 0;  // errno of the write that failed, 0 while all went well
+  int64_t fileBytes = 0;  // the file's size: what it held at the start plus what was written since
 };
 
 // Options of every request: URL, no signals, http/https only (redirects too), no verbose output
@@ -74,7 +49,7 @@ size_t WriteToFileCallback(char* data, size_t size, size_t count, void* sink);
 size_t DiscardBodyCallback(char* data, size_t size, size_t count, void* sink);
 
 // Installs the memory sink (write callback and data).
-void SetMemorySink(CURL* handle, ResponseBuffer* buffer);
+void SetMemorySink(const EasyHandle& handle, ResponseBuffer* buffer);
 
 // Carries a classic progress function through libcurl's xferinfo callback (which also ends the
 // transfer once the thread's cancel source is set).
@@ -96,8 +71,8 @@ std::string FailureNote(CURL* handle, HttpFailure failure, const char* errorText
 // Records the calling thread's last failure (HttpClient::LastFailure).
 void SetLastFailure(HttpFailure failure);
 
-// The file that DownloadFile is writing on this thread (the progress hook runs on the same
-// thread), or null.
-std::FILE*& CurrentDownloadFile();
+// The sink of the file that DownloadFile is writing on this thread (the progress hook runs on the
+// same thread), or null.
+DownloadFileSink*& CurrentDownload();
 
 }  // namespace http

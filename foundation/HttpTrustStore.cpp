@@ -1,8 +1,6 @@
 // The trust scopes' shared certificate stores.
 #include "foundation/HttpTrustStore.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -12,14 +10,6 @@
 
 namespace http {
 namespace {
-
-// A file's identity for the cache: its name, modification time and size ("" for no name).
-std::string FileKey(const std::string& path) {
-  struct stat st{};
-  if (path.empty() || stat(path.c_str(), &st) != 0) return path;
-  return path + "|" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + "|" +
-         std::to_string(st.st_size);
-}
 
 std::string EnvironmentText(const char* name) {
   const char* value = std::getenv(name);
@@ -44,15 +34,23 @@ struct CachedStore {
   std::string key;
 };
 
+// The store's sources: the CA file (center scope) and the key made of it and the environment.
+std::string KeyOf(const std::string& caFile) {
+  return FileIdentity(caFile) + "\n" + FileIdentity(EnvironmentText("SSL_CERT_FILE")) + "\n" + EnvironmentText("SSL_CERT_DIR");
+}
+
+std::string CaFileOf(Trust trust) { return trust == Trust::Center ? ConfiguredCaFile() : std::string(); }
+
 }  // namespace
+
+std::string TrustKey(Trust trust) { return KeyOf(CaFileOf(trust)); }
 
 X509_STORE* TrustStoreReference(Trust trust) {
   // Never destroyed: detached workers may still make a handshake while the process ends.
   static CachedStore* const scopes = new CachedStore[2];
   CachedStore& cached = scopes[trust == Trust::Center ? 1 : 0];
-  const std::string caFile = trust == Trust::Center ? ConfiguredCaFile() : std::string();
-  const std::string key = FileKey(caFile) + "\n" + FileKey(EnvironmentText("SSL_CERT_FILE")) + "\n" +
-                          EnvironmentText("SSL_CERT_DIR");
+  const std::string caFile = CaFileOf(trust);
+  const std::string key = KeyOf(caFile);
   std::lock_guard<std::mutex> lock(cached.mutex);
   if (cached.store == nullptr || cached.key != key) {
     X509_STORE* fresh = BuildStore(caFile);

@@ -5,6 +5,8 @@
 
 #include <openssl/x509_vfy.h>
 
+#include <string>
+
 #include "foundation/HttpClient.h"
 
 namespace http {
@@ -14,5 +16,10 @@ namespace http {
 // request, so each scope's store is built once and again only when what it was built from
 // changes (the CA file's name, time or size; the SSL_CERT_FILE / SSL_CERT_DIR environment).
 X509_STORE* TrustStoreReference(Trust trust);
+
+// What the scope's store is built from now, as a text that changes whenever any of it changes:
+// the CA file's name, time and size (the center scope), and the SSL_CERT_FILE / SSL_CERT_DIR
+// environment. Connections verified under another text must not serve a request.
+std::string TrustKey(Trust trust);
 
 }  // namespace http

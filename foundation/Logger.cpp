@@ -1,4 +1,5 @@
-// Log file writing: the open rules (2 MiB), the running cut (10 MiB) and whole lines under a lock.
+// Log file writing: the open rules (2 MiB), the running cut (10 MiB), control characters escaped
+// and whole lines under a lock.
 #include "foundation/Logger.h"
 
 #include <fcntl.h>
@@ -66,6 +67,36 @@ int OpenLocked(LogState& s, const std::wstring& path) {
   return 1;
 }
 
+// Control characters (C0, DEL, C1) and the Unicode line and paragraph separators, which a viewer
+// may take for a line end or a terminal for a command.
+bool NeedsEscape(wchar_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+
+// The message with each such character written visibly ("\r", "\n", "\t", "\x1b", "\u2028"),
+// so that no text from a server can end a line and start a forged one.
+std::wstring Escaped(const std::wstring& message) {
+  size_t first = 0;
+  while (first < message.size() && !NeedsEscape(message[first])) ++first;
+  if (first == message.size()) return message;
+  std::wstring out(message, 0, first);
+  for (size_t i = first; i < message.size(); ++i) {
+    const wchar_t c = message[i];
+    if (!NeedsEscape(c)) {
+      out.push_back(c);
+    } else if (c == L'\r') {
+      out += L"\\r";
+    } else if (c == L'\n') {
+      out += L"\\n";
+    } else if (c == L'\t') {
+      out += L"\\t";
+    } else {
+      out += c > 0xFF ? FormatW(L"\\u%04x", static_cast<int>(c)) : FormatW(L"\\x%02x", static_cast<int>(c));
+    }
+  }
+  return out;
+}
+
 // The platform layer reports through this sink (platform/Diag.h); installed before main.
 void LogFromPlatform(int level, const std::wstring& message) {
   Logger::WriteLine(static_cast<LogLevel>(level), message);
@@ -124,7 +155,7 @@ int Logger::WriteLine(LogLevel level, const std::wstring& message) {
               t.second, platform::CurrentProcessId(), platform::CurrentThreadId(),
               LevelName(static_cast<int>(level)));
   // One write for the whole line keeps it together even against another process appending.
-  platform::WriteAll(s.file, platform::WideToUtf16Le(header + message + L"\r\n"));
+  platform::WriteAll(s.file, platform::WideToUtf16Le(header + Escaped(message) + L"\r\n"));
   return 1;
 }
 

@@ -1,5 +1,7 @@
 // The process's one log: a UTF-16LE file with byte-order mark beside the executable, named after
-// the executable with ".log" appended. Each line: "YYYY-MM-DD hh:mm:ss [pid-tid] [Level] message\r\n".
+// the executable with ".log" appended. Each line: "YYYY-MM-DD hh:mm:ss [pid-tid] [Level] message\r\n",
+// with every control character of the message (CR, LF and the rest) written as a visible escape
+// ("\r", "\n", "\x1b"), so a line never carries a line end of its own.
 // Any thread may write; each line (header, message, line end) reaches the file whole.
 #pragma once
 
@@ -44,7 +46,7 @@ class Logger {
   static int MaxLevel() { return maxLevel.load(); }
   static bool Enabled(LogLevel level) { return static_cast<int>(level) <= maxLevel.load(); }
 
-  // Writes an already formatted message as one line.
+  // Writes an already formatted message as one line (control characters escaped).
   static int WriteLine(LogLevel level, const std::wstring& message);
 
   // Path of the log file beside the executable.

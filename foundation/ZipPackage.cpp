@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "foundation/Logger.h"
+#include "foundation/PathUtil.h"
 #include "foundation/ZipEntryName.h"
 #include "foundation/ZipReader.h"
 #include "platform/Text.h"
@@ -59,8 +60,7 @@ EntryOutcome UnpackEntry(HZIP hz, int32_t i, const std::wstring& zipPath, const 
 
 bool UnzipPackage(const wchar_t* zipPath, const wchar_t* targetDir, ICtrlCallBack* cancel) {
   if (zipPath == nullptr || targetDir == nullptr) return false;
-  std::error_code ec;
-  std::filesystem::create_directories(platform::WideToUtf8(targetDir), ec);
+  EnsureDirectory(targetDir, false);  // 0700, like every folder of ours
   HZIP hz = OpenZip(zipPath);
   if (hz == nullptr) {
     Logger::Write(LogLevel::Error, L"open zip file[%s] failed", zipPath);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/Logger.h"
+#include "foundation/PathUtil.h"
 #include "foundation/ZipEntryInfo.h"
 #include "foundation/ZipEntryName.h"
 #include "foundation/ZipFileIo.h"
@@ -278,15 +279,12 @@ void CloseZip(HZIP hz) {
 }
 
 void EnsureZipFolder(const wchar_t* base, const wchar_t* folder) {
-  std::error_code ec;
-  if (base != nullptr && *base != L'\0') {
-    std::filesystem::create_directories(Narrow(base), ec);
-  }
+  if (base != nullptr && *base != L'\0') EnsureDirectory(base, false);
   if (folder == nullptr || *folder == L'\0') return;
   std::wstring relative(folder);
   for (auto& c : relative) {
     if (c == L'\\') c = L'/';
   }
   const std::wstring full = (base != nullptr ? std::wstring(base) : std::wstring()) + relative;
-  std::filesystem::create_directories(Narrow(full), ec);  // a failure shows when the file is created
+  EnsureDirectory(full, false);  // a failure shows when the file is created
 }

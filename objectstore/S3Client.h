@@ -2,8 +2,9 @@
 // bucket is the first path segment), unsigned payloads on uploads. It offers what the uploader
 // uses and nothing more: head, put from a file, the multipart calls and the listing of a key's open
 // multipart uploads. The store is reached over verified HTTPS only.
-// A client holds only its configuration and keys; each call makes its own connection state, so
-// the calls of one client may run on several threads at once (the part workers do). Expected
+// A client holds only its configuration and keys; each call runs on a fresh transfer handle of the
+// calling thread, whose kept connections are that thread's own, so the calls of one client may run
+// on several threads at once (the part workers do). Expected
 // failures return false and fill S3Error; the client logs no secret (keys, token, the signed
 // Authorization header).
 #pragma once

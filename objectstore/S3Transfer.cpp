@@ -199,19 +199,6 @@ HeaderList SignedHeaders(const ClientConfig& config, const Credentials& credenti
   return HeaderList(list);
 }
 
-// The calling thread's easy handle, reset for a new request; its connection stays cached.
-CURL* ThreadHandle() {
-  struct Holder {
-    CURL* handle = curl_easy_init();
-    ~Holder() {
-      if (handle != nullptr) curl_easy_cleanup(handle);
-    }
-  };
-  thread_local Holder holder;
-  if (holder.handle != nullptr) curl_easy_reset(holder.handle);
-  return holder.handle;
-}
-
 void SetMethodOptions(CURL* h, const S3Call& call, Transfer* t) {
   if (call.method == "HEAD") {
     curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
@@ -242,8 +229,6 @@ void SetOptions(CURL* h, const std::string& url, const ClientConfig& config, cur
   curl_easy_setopt(h, CURLOPT_TIMEOUT, 0L);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, config.connectTimeoutMs);
   http::SetNoProxy(h);
-  // A reused handle must not keep the trust store of an earlier request (the CA file may change).
-  curl_easy_setopt(h, CURLOPT_CA_CACHE_TIMEOUT, 0L);
   curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
@@ -320,7 +305,9 @@ bool PerformCall(const ClientConfig& config, const Credentials& credentials, con
     return false;
   }
   HeaderList headers = SignedHeaders(config, credentials, call, endpoint);
-  CURL* h = ThreadHandle();
+  // A fresh handle for every call, run through the thread's kept connections of the center scope.
+  http::EasyHandle handle(http::Trust::Center);
+  CURL* h = handle.get();
   if (!headers || h == nullptr) {
     FailCall(call, ErrorKind::Transport, 0, "", "signing or handle setup failed", error);
     return false;
@@ -338,10 +325,8 @@ bool PerformCall(const ClientConfig& config, const Credentials& credentials, con
   char errorText[CURL_ERROR_SIZE + 1] = {};
   SetOptions(h, url, config, headers.get(), &t, errorText);
   SetMethodOptions(h, call, &t);
-  const CURLcode rc = curl_easy_perform(h);
-  const bool ok = Classify(h, rc, t, errorText, call, reply, error);
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
-  return ok;
+  const CURLcode rc = handle.Run();
+  return Classify(h, rc, t, errorText, call, reply, error);
 }
 
 }  // namespace s3

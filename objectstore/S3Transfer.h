@@ -2,8 +2,8 @@
 // sends the body from memory or a file (read callback, the data-sent handler told of every chunk
 // handed to the connection), polls the continue handler and the stall time-out, and gathers the
 // status, ETag, Content-Length and body of the answer. A non-2xx answer becomes an S3Error with
-// the store's Code and Message. Called by S3Client on any thread; each thread reuses its own
-// connection.
+// the store's Code and Message. Called by S3Client on any thread; every call is a fresh handle
+// that runs through the thread's kept connections (http::EasyHandle, center trust scope).
 #pragma once
 
 #include <cstdint>

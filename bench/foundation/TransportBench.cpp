@@ -1,9 +1,11 @@
 // Side-by-side timings on one 1 GiB file in the page cache (made in a temporary folder, removed
 // afterwards): ComputeFileMd5 vs md5sum, ComputeFileHash vs sha1sum, HttpClient::DownloadFile
-// from the loopback server vs curl, UnzipPackage vs unzip. Prints each ratio (ours / theirs);
-// the goal is at most 1.10. Optional arguments: the size in MiB (default 1024), then one part
+// from the loopback server vs curl (HTTP and HTTPS, paired runs, medians: the goal is at most
+// curl's time), UnzipPackage vs unzip. Prints each ratio (ours / theirs); the goal elsewhere is at
+// most 1.10. Optional arguments: the size in MiB (default 1024), then one part
 // only ("digest", "download", "unzip" or "smallzip": a patch library of 8,000 JSON files of
 // 1-16 KiB, deflated).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,11 +13,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "foundation/FileDigest.h"
 #include "foundation/HttpClient.h"
 #include "foundation/ZipReader.h"
+#include "tests/peers/testserver/TestCa.h"
 #include "tests/peers/testserver/TestServer.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TempDir.h"
@@ -114,6 +119,52 @@ void SmallFilesUnzip(const testsupport::TempDir& dir) {
   fs::remove(zip);
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// kPairs paired runs on one loopback server: ours, then curl, each into a fresh file; reports the
+// median of each side and the medians' ratio (the goal: at most 1.00).
+void PairedDownloads(const testsupport::TempDir& dir, const char* what, const std::string& bytes,
+                     const std::string& md5, std::optional<testpeer::TestServer::Tls> tls,
+                     const std::vector<std::string>& curlOptions) {
+  constexpr int kPairs = 7;
+  testpeer::TestServer server(tls);
+  if (!server.Start()) {
+    std::printf("%s: the server did not start\n", what);
+    return;
+  }
+  server.SetFile("/data.bin", bytes);
+  const std::string url = server.Url("/data.bin");
+  const fs::path ours = dir / "dl-ours.bin", theirs = dir / "dl-curl.bin";
+  const std::wstring wideOurs = dir.Wide("dl-ours.bin");
+  std::vector<std::string> curl = {"curl", "-s", "-o", theirs.string()};
+  curl.insert(curl.end(), curlOptions.begin(), curlOptions.end());
+  curl.push_back(url);
+  std::vector<double> ourTimes, theirTimes;
+  for (int pair = 0; pair < kPairs; ++pair) {
+    fs::remove(ours);
+    ourTimes.push_back(Seconds([&] { HttpClient::Instance().DownloadFile(url.c_str(), wideOurs.c_str(), nullptr, nullptr); }));
+    fs::remove(theirs);
+    theirTimes.push_back(Seconds([&] { RunProgram(curl); }));
+  }
+  const double ourMedian = Median(ourTimes), theirMedian = Median(theirTimes);
+  std::printf("%-34s median of %d pairs: ours %7.3f s  theirs %7.3f s  ratio %.3f %s\n", what, kPairs, ourMedian,
+              theirMedian, ourMedian / theirMedian, ourMedian <= theirMedian ? "" : "(above 1.00)");
+  std::printf("  ours:  ");
+  for (double t : ourTimes) std::printf(" %.3f", t);
+  std::printf("\n  curl:  ");
+  for (double t : theirTimes) std::printf(" %.3f", t);
+  std::printf("\n");
+  if (ComputeFileMd5(wideOurs.c_str(), nullptr) != md5) std::printf("  downloaded file differs!\n");
+  if (ComputeFileMd5(platform::Utf8ToWide(theirs.string()).c_str(), nullptr) != md5) std::printf("  curl's file differs!\n");
+  fs::remove(ours);
+  fs::remove(theirs);
+  server.Stop();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -144,20 +195,15 @@ int main(int argc, char** argv) {
   }
 
   if (wanted("download")) {
-    testpeer::TestServer server;
-    if (!server.Start()) return 1;
-    server.SetFile("/data.bin", Slurp(data));
-    const std::string url = server.Url("/data.bin");
-    const fs::path ours = dir / "dl-ours.bin", theirs = dir / "dl-curl.bin";
-    const std::wstring wideOurs = dir.Wide("dl-ours.bin");
-    const double ourDl = Best([&] { HttpClient::Instance().DownloadFile(url.c_str(), wideOurs.c_str(), nullptr, nullptr); },
-                              [&] { fs::remove(ours); });
-    const double theirDl = Best([&] { RunProgram({"curl", "-s", "-o", theirs.string(), url}); },
-                                [&] { fs::remove(theirs); });
-    Report("DownloadFile vs curl", ourDl, theirDl);
-    if (ComputeFileMd5(wideOurs.c_str(), nullptr) != md5) std::printf("  downloaded file differs!\n");
-    fs::remove(ours);
-    fs::remove(theirs);
+    const std::string bytes = Slurp(data);
+    PairedDownloads(dir, "DownloadFile vs curl (HTTP)", bytes, md5, std::nullopt, {});
+    auto ca = testpeer::TestCa::Create(dir / "ca");
+    if (!ca) return 1;
+    // Our client trusts the test CA the way a machine would (the system scope's SSL_CERT_FILE).
+    ::setenv("SSL_CERT_FILE", ca->caCert.c_str(), 1);
+    PairedDownloads(dir, "DownloadFile vs curl (HTTPS)", bytes, md5,
+                    testpeer::TestServer::Tls{ca->serverCert, ca->serverKey}, {"--cacert", ca->caCert});
+    ::unsetenv("SSL_CERT_FILE");
   }
 
   if (!wanted("unzip")) return 0;

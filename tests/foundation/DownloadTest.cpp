@@ -1,8 +1,11 @@
-// DownloadAndVerify against the loopback server: present files, batch progress, digest
-// mismatch, failed downloads and cancel (during a transfer and during the check of a present file).
+// DownloadAndVerify against the loopback server: present files, batch progress, writes in large
+// blocks, digest mismatch, failed downloads and cancel (during a transfer and during the check of
+// a present file).
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "foundation/DownloadAndVerify.h"
 #include "foundation/FileDigest.h"
@@ -20,6 +23,17 @@ using testsupport::ReadFile;
 using testsupport::TempDir;
 
 namespace {
+
+// The calling thread's write system calls so far (/proc/thread-self/io "syscw"), -1 if unknown.
+long long ThreadWriteCalls() {
+  std::ifstream io("/proc/thread-self/io");
+  std::string key;
+  long long value = 0;
+  while (io >> key >> value) {
+    if (key == "syscw:") return value;
+  }
+  return -1;
+}
 
 class DownloadTest : public ::testing::Test {
  protected:
@@ -73,6 +87,24 @@ TEST_F(DownloadTest, WithoutBatchTotalReportsTransferTotals) {
   ASSERT_TRUE(DownloadAndVerify(context, r));
   ASSERT_FALSE(progress.Calls().empty());
   EXPECT_EQ(progress.Calls().back(), (std::pair<int64_t, int64_t>(300000, 300000)));
+}
+
+// The download is written in large blocks, also while progress is reported (the reports ask for
+// the bytes written so far, which must not flush the file's buffer): 32 MiB in a few dozen write
+// calls, where a small buffer made thousands; and the reported sizes grow to the file's size.
+TEST_F(DownloadTest, TheFileIsWrittenInLargeBlocks) {
+  const std::string content = PatternBytes(32 << 20, 7);
+  DownloadRecord r = Serve("/large.bin", content);
+  DownloadProgressContext context{0, 0, nullptr, &progress};
+  const long long before = ThreadWriteCalls();
+  ASSERT_GE(before, 0) << "no per-thread I/O counters";
+  ASSERT_TRUE(DownloadAndVerify(context, r));
+  const long long writes = ThreadWriteCalls() - before;
+  EXPECT_LT(writes, 256) << "writes of " << content.size() / static_cast<size_t>(std::max(writes, 1LL)) << " bytes on average";
+  const auto calls = progress.Calls();
+  ASSERT_FALSE(calls.empty());
+  for (size_t i = 1; i < calls.size(); ++i) EXPECT_GE(calls[i].second, calls[i - 1].second);
+  EXPECT_EQ(calls.back().second, static_cast<int64_t>(content.size()));
 }
 
 TEST_F(DownloadTest, InvalidPresentFileIsReplacedAndMismatchKept) {

@@ -313,6 +313,47 @@ TEST(HttpClientTls, EachTrustScopeTrustsOnlyItsStores) {
   testsupport::SetSetting(L"ControlSetting", L"CenterCaFile", "");
 }
 
+// Kept connections belong to the trust they were verified under: once the scope's CA changes
+// (the center's CA file, or the machine store for Internet-side hosts), the same thread's next
+// request makes a new handshake and is refused; and a connection verified under the center's CA
+// never serves an Internet-side request (the center scope trusts the machine store too, so the
+// converse is no fault).
+TEST(HttpClientTls, AConnectionVerifiedUnderAnEarlierTrustServesNoLaterRequest) {
+  testsupport::UseTemporaryModuleFolder();
+  TempDir dir;
+  auto trusted = testpeer::TestCa::Create(dir.Path(), "trusted");
+  auto other = testpeer::TestCa::Create(dir.Path(), "other");
+  ASSERT_TRUE(trusted && other);
+  TestServer server(TestServer::Tls{trusted->serverCert, trusted->serverKey});
+  ASSERT_TRUE(server.Start());
+  server.SetFile("/f", "served");
+  const auto trust = [&](http::Trust scope, const std::string& caFile) {
+    testsupport::SetSetting(L"ControlSetting", L"CenterCaFile", scope == http::Trust::Center ? caFile : "");
+    testsupport::TrustForInternetHosts(scope == http::Trust::System ? std::vector<std::string>{caFile}
+                                                                    : std::vector<std::string>{});
+  };
+  HttpClient& client = HttpClient::Instance();
+  for (const http::Trust scope : {http::Trust::Center, http::Trust::System}) {
+    SCOPED_TRACE(scope == http::Trust::Center ? "center scope" : "system scope");
+    std::string out;
+    trust(scope, trusted->caCert);
+    ASSERT_TRUE(client.GetQuiet(server.Url("/f").c_str(), &out, scope));
+    if (scope == http::Trust::Center) {
+      EXPECT_FALSE(client.GetQuiet(server.Url("/f").c_str(), &out, http::Trust::System))
+          << "served on the center scope's connection";
+      EXPECT_EQ(HttpClient::LastFailure(), HttpFailure::Certificate);
+    }
+    trust(scope, other->caCert);
+    EXPECT_FALSE(client.GetQuiet(server.Url("/f").c_str(), &out, scope)) << "served on a connection of the old trust";
+    EXPECT_EQ(HttpClient::LastFailure(), HttpFailure::Certificate);
+    trust(scope, trusted->caCert);
+    EXPECT_TRUE(client.GetQuiet(server.Url("/f").c_str(), &out, scope));
+  }
+  testsupport::TrustForInternetHosts({});
+  testsupport::SetSetting(L"ControlSetting", L"CenterCaFile", "");
+  server.Stop();
+}
+
 // A refused certificate is named in the line that reports the failure, with the host.
 TEST(HttpClientTls, RefusedCertificateIsLoggedWithItsHost) {
   TempDir dir;

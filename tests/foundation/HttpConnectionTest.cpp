@@ -1,7 +1,8 @@
 // HttpClient's kept connections and cancel source: a thread's requests share one connection, and
 // an ended thread's connection serves the next thread; a kept connection the server closed, or
-// one left by a stalled transfer, never fails a request a new connection serves; a cancel ends a
-// stalled request within about a second and starts no further try.
+// one left by a stalled transfer, never fails a request a new connection serves; an answer with a
+// folded first header line after a normal one fails only its own request; a cancel ends a stalled
+// request within about a second and starts no further try.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -13,13 +14,16 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "foundation/HttpClient.h"
+#include "tests/peers/testserver/RawAnswerPeer.h"
 #include "tests/peers/testserver/TestServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestSettings.h"
 
 using testpeer::Fault;
+using testpeer::RawAnswerPeer;
 using testpeer::TestServer;
 using testsupport::PatternBytes;
 using testsupport::TempDir;
@@ -161,6 +165,38 @@ TEST_F(HttpConnectionTest, AnEndedThreadsConnectionServesTheNextThread) {
     EXPECT_TRUE(ok) << i;
   }
   EXPECT_EQ(closing.Answered(), 4);
+}
+
+// A kept connection carries the next request, never what the previous transfer left in libcurl:
+// an answer whose first header line is folded, right after a normal answer on the same
+// connection and thread (libcurl 7.88 joined it onto the earlier answer's freed last header line
+// when one handle served both: a double free), fails only its own request, for every operation.
+TEST_F(HttpConnectionTest, AFoldedFirstHeaderLineFailsOnlyItsRequest) {
+  const std::wstring target = dir.Wide("folded.bin");
+  std::string out;
+  const std::pair<const char*, std::function<bool(const std::string&)>> operations[] = {
+      {"GetQuiet", [&](const std::string& url) { return client.GetQuiet(url.c_str(), &out); }},
+      {"Get, center scope", [&](const std::string& url) { return client.Get(url.c_str(), &out, false, http::Trust::Center); }},
+      {"Post", [&](const std::string& url) { return client.Post(url.c_str(), &out, false, "{}"); }},
+      {"PostToFile", [&](const std::string& url) { return client.PostToFile(url.c_str(), target.c_str(), nullptr, false, "{}"); }},
+      {"DownloadFile", [&](const std::string& url) { return client.DownloadFile(url.c_str(), target.c_str(), nullptr, nullptr); }},
+      {"GetRemoteFileSize", [&](const std::string& url) { int64_t size = 0; return client.GetRemoteFileSize(url.c_str(), &size); }},
+  };
+  for (const auto& [name, run] : operations) {
+    SCOPED_TRACE(name);
+    RawAnswerPeer peer;
+    ASSERT_TRUE(peer.Start());
+    peer.PushAnswer(RawAnswerPeer::Ok(""));
+    peer.PushAnswer(RawAnswerPeer::FoldedFirstHeader(""));
+    EXPECT_TRUE(run(peer.Url("/a")));
+    EXPECT_FALSE(run(peer.Url("/a")));  // later tries of the operation find the peer closing
+    EXPECT_EQ(HttpClient::LastFailure(), HttpFailure::Other);
+    EXPECT_EQ(peer.AnswerConnections(), (std::vector<int>{1, 1})) << "the normal answer's connection was not kept";
+    // The thread's next request goes on as usual.
+    peer.PushAnswer(RawAnswerPeer::Ok(""));
+    EXPECT_TRUE(run(peer.Url("/a")));
+    peer.Stop();
+  }
 }
 
 // Every request succeeds at its first try whatever the server does to the kept connection:

@@ -1,5 +1,6 @@
-// The log: exact bytes, level names, threshold, the 2 MiB and 10 MiB size rules,
-// a file that cannot be opened, whole lines from many threads, platform diagnostics.
+// The log: exact bytes, escaped control characters, level names, threshold, the 2 MiB and
+// 10 MiB size rules, a file that cannot be opened, whole lines from many threads, platform
+// diagnostics.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -58,6 +59,32 @@ TEST_F(LoggerTest, ExactBytesOfALine) {
   EXPECT_NE(want.find(std::string("\x3D\xD8\x00\xDE", 4)), std::string::npos);  // U+1F600 as a surrogate pair
   EXPECT_EQ(Logger::Path(), dir_.Wide("OrvOfflineUpd.log"));
   EXPECT_EQ(FileMode(logFile()), 0600u);
+}
+
+// Every control character of a message, from any writer, is written as a visible escape: no text
+// (a server's, say) can end its line and start a forged one.
+TEST_F(LoggerTest, ControlCharactersAreEscapedInEveryLine) {
+  const std::pair<std::wstring, std::wstring> cases[] = {
+      {L"bucket\r\n2026-03-05 07:08:09 [1-1] [Error] FORGED-LINE",
+       L"bucket\\r\\n2026-03-05 07:08:09 [1-1] [Error] FORGED-LINE"},
+      {L"a\nb\rc\td", L"a\\nb\\rc\\td"},
+      {std::wstring(L"nul\0end", 7), L"nul\\x00end"},
+      {L"\x1b[31mred\x1b[0m \x7f \x85 \x9b", L"\\x1b[31mred\\x1b[0m \\x7f \\x85 \\x9b"},
+      {L"line\x2028sep\x2029par", L"line\\u2028sep\\u2029par"},
+      {L"kept: é 文件 \\ \\n", L"kept: é 文件 \\ \\n"},
+  };
+  std::string want = kBom;
+  for (const auto& [message, written] : cases) {
+    Logger::WriteLine(LogLevel::Error, message);
+    want += Line(L"Error", written);
+  }
+  Logger::WriteA(LogLevel::Error, "narrow %s", "x\r\ny");
+  want += Line(L"Error", L"narrow x\\r\\ny");
+  Logger::Write(LogLevel::Error, L"wide %s", L"x\ny");
+  want += Line(L"Error", L"wide x\\ny");
+  platform::Diag(platform::kDiagError, L"diag\r\n");
+  want += Line(L"Error", L"diag\\r\\n");
+  EXPECT_EQ(ReadFile(logFile()), want);
 }
 
 TEST_F(LoggerTest, LevelNames) {

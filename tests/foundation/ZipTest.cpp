@@ -1,5 +1,5 @@
 // The zip reader over archives built in the test: hostile names stay inside the target folder,
-// folders, attributes and times, damaged and encrypted entries, and the handle operations.
+// private folders, attributes and times, damaged and encrypted entries, and the handle operations.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -120,6 +120,23 @@ TEST(ZipReader, HostileNamesLandInsideTarget) {
   EXPECT_EQ(FilesBelow(dir / "out/inner"), want);
   // Nothing was written beside or above the target folder.
   EXPECT_EQ(FilesBelow(dir / "out").size(), want.size());
+  EXPECT_EQ(testsupport::ReadFile(dir / "out/inner/deep/er/six.txt"), "6");
+}
+
+// Every folder the unpacking makes (the target, folder entries, the folders of file entries) is
+// private, whatever the process's umask lets through.
+TEST(ZipReader, FoldersAreCreatedPrivate) {
+  TempDir dir;
+  ASSERT_TRUE(BuildZip((dir / "z.zip").string(),
+                       {Entry("empty/", "", [](auto& e) { e.external = (040755u << 16); e.madeBy = 0x031E; }),
+                        Entry("deep/er/six.txt", "6"), Entry("top.txt", "t")}));
+  const mode_t previous = ::umask(022);
+  const bool unpacked = UnzipPackage(dir.Wide("z.zip").c_str(), dir.Wide("out/inner").c_str());
+  ::umask(previous);
+  ASSERT_TRUE(unpacked);
+  for (const char* folder : {"out", "out/inner", "out/inner/empty", "out/inner/deep", "out/inner/deep/er"}) {
+    EXPECT_EQ(testsupport::FileMode(dir / folder), 0700u) << folder;
+  }
   EXPECT_EQ(testsupport::ReadFile(dir / "out/inner/deep/er/six.txt"), "6");
 }
 

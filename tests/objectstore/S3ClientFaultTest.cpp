@@ -1,7 +1,8 @@
 // The S3 client against the fault stub, for what the real store cannot be made to do: a silent
 // peer (time-out and cancel both end the call in bounded time), error statuses, an Error
 // document in a 200 completion, a refused part, a refused access key, the exact requests the
-// client sends, keys and metadata that would inject header lines, and a plain-HTTP endpoint.
+// client sends, keys and metadata that would inject header lines, and a plain-HTTP endpoint; and
+// its kept connection against a raw peer's folded header line and a changed CA file.
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -11,6 +12,7 @@
 
 #include "objectstore/S3Client.h"
 #include "tests/peers/s3fault/S3FaultStub.h"
+#include "tests/peers/testserver/RawAnswerPeer.h"
 #include "tests/peers/testserver/TestCa.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TempDir.h"
@@ -30,7 +32,8 @@ class S3ClientFaultTest : public ::testing::Test {
   void SetUp() override {
     auto ca = testpeer::TestCa::Create(dir_ / "ca");
     ASSERT_TRUE(ca.has_value());
-    testsupport::SetSetting(L"ControlSetting", L"CenterCaFile", ca->caCert);
+    caFile_ = ca->caCert;
+    testsupport::SetSetting(L"ControlSetting", L"CenterCaFile", caFile_);
     stub_ = std::make_unique<testpeer::S3FaultStub>(ca->serverCert, ca->serverKey);
     ASSERT_TRUE(stub_->Start());
   }
@@ -42,6 +45,7 @@ class S3ClientFaultTest : public ::testing::Test {
   }
 
   testsupport::TempDir dir_;
+  std::string caFile_;
   std::unique_ptr<testpeer::S3FaultStub> stub_;
 };
 
@@ -273,6 +277,49 @@ TEST_F(S3ClientFaultTest, APlainHttpEndpointGetsNoRequest) {
   plain.stop();
   serving.join();
   EXPECT_EQ(received.load(), 0);
+}
+
+// The store's kept connection serves the next call of the thread, never the libcurl state of the
+// previous one: an answer whose first header line is folded, right after a normal answer on the
+// same connection (libcurl 7.88 joined it onto the earlier answer's freed last header line when
+// one handle served both: a double free), fails only its own call.
+TEST_F(S3ClientFaultTest, AFoldedFirstHeaderLineFailsOnlyItsCall) {
+  auto ca = testpeer::TestCa::Create(dir_ / "raw");
+  ASSERT_TRUE(ca.has_value());
+  testsupport::SetSetting(L"ControlSetting", L"CenterCaFile", ca->caCert);
+  testpeer::RawAnswerPeer peer(testpeer::RawAnswerPeer::Tls{ca->serverCert, ca->serverKey});
+  ASSERT_TRUE(peer.Start());
+  peer.PushAnswer(testpeer::RawAnswerPeer::Ok(""));
+  peer.PushAnswer(testpeer::RawAnswerPeer::FoldedFirstHeader(""));
+  const s3::S3Client client({"https://127.0.0.1:" + std::to_string(peer.Port()), "", 30000, 5000},
+                            {"key-1", "secret-1", ""});
+  s3::S3Error error;
+  s3::ObjectHead head;
+  EXPECT_TRUE(client.HeadObject(kBucket, "k", &head, &error)) << error.message;
+  EXPECT_EQ(head.contentLength, 0);
+  EXPECT_FALSE(client.HeadObject(kBucket, "k", &head, &error));
+  EXPECT_EQ(error.kind, s3::ErrorKind::Transport) << error.message;
+  EXPECT_EQ(peer.AnswerConnections(), (std::vector<int>{1, 1})) << "the first answer's connection was not kept";
+  peer.PushAnswer(testpeer::RawAnswerPeer::Ok(""));
+  EXPECT_TRUE(client.HeadObject(kBucket, "k", &head, &error)) << error.message;
+  peer.Stop();
+}
+
+// A connection to the store verified under the center's CA serves no call made after the CA
+// file changed: the same thread's next call makes a new handshake under the new file.
+TEST_F(S3ClientFaultTest, AConnectionVerifiedUnderAnEarlierCaFileServesNoLaterCall) {
+  auto other = testpeer::TestCa::Create(dir_ / "other");
+  ASSERT_TRUE(other.has_value());
+  const s3::S3Client client = Client();
+  stub_->SetObject(kBucket, "k", 5);
+  s3::S3Error error;
+  EXPECT_TRUE(client.HeadObject(kBucket, "k", nullptr, &error)) << error.message;
+  testsupport::SetSetting(L"ControlSetting", L"CenterCaFile", other->caCert);
+  EXPECT_FALSE(client.HeadObject(kBucket, "k", nullptr, &error)) << "served on a connection of the old CA file";
+  EXPECT_EQ(error.kind, s3::ErrorKind::Transport);
+  testsupport::SetSetting(L"ControlSetting", L"CenterCaFile", caFile_);
+  EXPECT_TRUE(client.HeadObject(kBucket, "k", nullptr, &error)) << error.message;
+  EXPECT_EQ(stub_->Requests().size(), 2u);
 }
 
 }  // namespace
