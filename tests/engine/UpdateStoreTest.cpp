@@ -8,12 +8,6 @@ namespace {
 
 using peers::CenterEndpoint;
 
-size_t Count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
 class UpdateStoreTest : public UploaderFixture {};
 
 // A notice the center did not take (an error status, a reply that says failure, a cut

@@ -88,6 +88,12 @@ std::string UploaderFixture::StoredEtag(const std::string& key) {
   return out.substr(start, out.find('\n', start) - start);
 }
 
+size_t UploaderFixture::Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
 size_t UploaderFixture::OpenUploads() {
   const auto uploads = store_->ListMultipartUploads(kBucket);
   return uploads ? uploads->size() : 999;

@@ -45,6 +45,8 @@ class UploaderFixture : public CenterFixture {
   std::string StoredEtag(const std::string& key);
   size_t OpenUploads();
   std::string Log();
+  // How often `what` stands in `text` (a log line counted across the log).
+  static size_t Count(const std::string& text, const std::string& what);
   // No key, secret or token of any hand-out in the log.
   void ExpectNoSecretInLog();
 

@@ -17,12 +17,6 @@ namespace {
 using peers::CenterEndpoint;
 constexpr int64_t kThreshold = 31457280;
 
-size_t Count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
 class UploaderStoreTest : public UploaderFixture {};
 
 TEST_F(UploaderStoreTest, SizesAroundTheThresholdArriveByteExact) {
