@@ -8,15 +8,13 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
-#include <httplib.h>
-
-#include <thread>
 
 #include "engine/CUpdater.h"
 #include "foundation/Logger.h"
 #include "platform/Text.h"
 #include "tests/engine/CenterFixture.h"
 #include "tests/peers/s3fault/S3FaultStub.h"
+#include "tests/peers/testserver/RawAnswerPeer.h"
 #include "tests/support/Md5Hex.h"
 
 namespace {
@@ -249,18 +247,9 @@ TEST_F(UploaderFaultTest, AnObjectCountsAsStoredOnlyWithTheFilesSizeAndMd5) {
 TEST_F(UploaderFaultTest, AStoreAddressOtherThanHttpsGetsNoByte) {
   // A plain-HTTP stand-in store: before the fix it received the token, the signed header and
   // the file, and the step reported success.
-  httplib::Server plain;
-  std::atomic<int> received{0};
-  plain.set_pre_routing_handler([&](const httplib::Request&, httplib::Response& res) {
-    ++received;
-    res.status = 200;
-    res.set_header("ETag", "\"x\"");
-    return httplib::Server::HandlerResponse::Handled;
-  });
-  const int port = plain.bind_to_any_port("127.0.0.1");
-  ASSERT_GT(port, 0);
-  std::thread serving([&] { plain.listen_after_bind(); });
-  for (int i = 0; i < 500 && !plain.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  testpeer::RawAnswerPeer plain;
+  ASSERT_TRUE(plain.Start());
+  const int port = plain.Port();
   State().SetStoreKeys({"stub-access", "stub-secret", "stub-token", "updates", "http://127.0.0.1:" + std::to_string(port)});
   const DownloadRecord small = MakeFile("plain.bin", 70000);
   const DownloadRecord large = MakeFile("plain-large.bin", 31457281);
@@ -268,9 +257,8 @@ TEST_F(UploaderFaultTest, AStoreAddressOtherThanHttpsGetsNoByte) {
     CUpdater updater(r->fileSize, nullptr, nullptr);
     EXPECT_FALSE(updater.Upload(*r)) << r->fileName;
   }
-  plain.stop();
-  serving.join();
-  EXPECT_EQ(received.load(), 0);
+  EXPECT_EQ(plain.Connections(), 0);
+  plain.Stop();
   const std::string log = platform::WideToUtf8(platform::Utf16LeToWide(testsupport::ReadFile(platform::WideToUtf8(Logger::Path()))));
   EXPECT_NE(log.find("host [127.0.0.1:" + std::to_string(port) + "] uses scheme [http]: refused, only https is used"),
             std::string::npos)

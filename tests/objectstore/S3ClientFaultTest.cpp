@@ -8,7 +8,6 @@
 #include <thread>
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include "objectstore/S3Client.h"
 #include "tests/peers/s3fault/S3FaultStub.h"
@@ -251,17 +250,9 @@ TEST_F(S3ClientFaultTest, ValuesThatWouldInjectHeaderLinesAreNeverSent) {
 // Over any scheme but https the signed requests, the token and the data would go in clear: such
 // an endpoint gets no connection at all.
 TEST_F(S3ClientFaultTest, APlainHttpEndpointGetsNoRequest) {
-  httplib::Server plain;
-  std::atomic<int> received{0};
-  plain.set_pre_routing_handler([&](const httplib::Request&, httplib::Response& res) {
-    ++received;
-    res.status = 200;
-    return httplib::Server::HandlerResponse::Handled;
-  });
-  const int port = plain.bind_to_any_port("127.0.0.1");
-  ASSERT_GT(port, 0);
-  std::thread serving([&] { plain.listen_after_bind(); });
-  for (int i = 0; i < 500 && !plain.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  testpeer::RawAnswerPeer plain;
+  ASSERT_TRUE(plain.Start());
+  const int port = plain.Port();
   testsupport::WriteFile(dir_ / "f.bin", "body");
   for (const std::string scheme : {"http", "HTTP", "ftp"}) {
     const s3::S3Client client({scheme + "://127.0.0.1:" + std::to_string(port), "", 5000, 5000},
@@ -274,9 +265,8 @@ TEST_F(S3ClientFaultTest, APlainHttpEndpointGetsNoRequest) {
     EXPECT_FALSE(client.HeadObject(kBucket, "f.bin", nullptr, &error)) << scheme;
     EXPECT_FALSE(client.CreateMultipartUpload(kBucket, "f.bin", "", &uploadId, &error)) << scheme;
   }
-  plain.stop();
-  serving.join();
-  EXPECT_EQ(received.load(), 0);
+  EXPECT_EQ(plain.Connections(), 0);
+  plain.Stop();
 }
 
 // The store's kept connection serves the next call of the thread, never the libcurl state of the
