@@ -24,6 +24,13 @@ class SyncTaskTest : public CenterFixture {
                          {"norwen_win_virus", "2.0", "norwen_win_virus", std::nullopt},
                          {"norwen_win_patch", "3.0", "norwen_win_patch", std::nullopt}});
   }
+  // Runs the sync task to its end, also when it ends in a box without a last event: the engine's
+  // destructor waits for the task.
+  static void RunSyncToItsEnd(EventRecorder& rec) {
+    CLogic engine(&rec);
+    rec.Watch(&engine);
+    engine.StartTask(TaskType::SyncData);
+  }
 };
 
 TEST_F(SyncTaskTest, ProductsAndExperienceItem) {
@@ -150,11 +157,7 @@ TEST_F(SyncTaskTest, PlatformVersionFailures) {
       return 1;
     });
     EventRecorder rec;
-    {
-      CLogic engine(&rec);
-      rec.Watch(&engine);
-      engine.StartTask(TaskType::SyncData);
-    }  // the destructor waits for the task
+    RunSyncToItsEnd(rec);
     EXPECT_EQ(boxes, c.box ? 1 : 0);
     if (c.box) {
       EXPECT_TRUE(rec.Events().empty());
@@ -180,11 +183,7 @@ TEST_F(SyncTaskTest, RefusedCenterCertificateIsSaidAsSuch) {
     return 1;
   });
   EventRecorder rec;
-  {
-    CLogic engine(&rec);
-    rec.Watch(&engine);
-    engine.StartTask(TaskType::SyncData);
-  }  // the destructor waits for the task
+  RunSyncToItsEnd(rec);
   EXPECT_EQ(details, std::vector<std::wstring>{L"ids_center_certificate_refused"});
   EXPECT_TRUE(rec.Events().empty());
   EXPECT_EQ(Setting(L"TesselPlatformVer", L"PlatformVer"), L"old");
