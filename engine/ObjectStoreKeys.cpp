@@ -87,21 +87,19 @@ bool GetKey(S3Credentials& out) {
     Logger::WriteA(LogLevel::Error, "get s3 key error, return [%s] parse error", std::to_string(reply.size()) + " bytes");
     return false;
   }
-  // Only an object has members: any other root (a number, an array) is refused before a lookup.
-  if (!doc.IsObject()) {
+  const auto refuse = [&] {
     Logger::WriteA(LogLevel::Error, "get s3 key error, return [%s]", DescribeReply(reply, &doc));
     Logger::WriteA(LogLevel::Trace, "session_token : [%s]", Length(out.session_token));
     return false;
-  }
+  };
+  // Only an object has members: any other root (a number, an array) is refused before a lookup.
+  if (!doc.IsObject()) return refuse();
   for (const Member& m : kMembers) {
     const auto found = doc.FindMember(m.name);
-    if (found == doc.MemberEnd() || !found->value.IsString() ||
-        HasControlCharacter(std::string(found->value.GetString(), found->value.GetStringLength()))) {
-      Logger::WriteA(LogLevel::Error, "get s3 key error, return [%s]", DescribeReply(reply, &doc));
-      Logger::WriteA(LogLevel::Trace, "session_token : [%s]", Length(out.session_token));
-      return false;
-    }
-    out.*m.field = std::string(found->value.GetString(), found->value.GetStringLength());
+    if (found == doc.MemberEnd() || !found->value.IsString()) return refuse();
+    std::string value(found->value.GetString(), found->value.GetStringLength());
+    if (HasControlCharacter(value)) return refuse();
+    out.*m.field = std::move(value);
   }
   Logger::WriteA(LogLevel::Trace, "session_token : [%s]", Length(out.session_token));
   return true;
