@@ -95,6 +95,9 @@ class CLogic : public ICtrlCallBack, public IDownloadCallBack {
   bool CheckProductItem(DataItem& item, const std::wstring& assetName, const std::wstring& assetFolder);
   bool CheckPatchItem(DataItem& item, const std::wstring& assetFolder, const std::wstring& patchFolder);
   void CheckExperienceItem(DataItem& item, const std::wstring& assetName);
+  // Task 2: checks item `index` (its state starts as unchecked) and sends its result event; true
+  // when a product or the patch item was checked (the experience item counts for nothing here).
+  bool CheckItem(size_t index, const std::wstring& assetName, const std::wstring& assetFolder);
   // Task 3: an item whose check failed (or was never reached) is checked again as task 2 checks
   // it, with the same result event, before its transfer: the retry of a failed check.
   void RecheckItem(size_t index);

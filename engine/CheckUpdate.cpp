@@ -94,20 +94,7 @@ void CLogic::CheckUpdate() {
         break;
       }
     }
-    for (size_t i = 0; i < items.size() && !IsCancel(); ++i) {
-      DataItem& item = items[i];
-      item.state = DataItemState::Unchecked;
-      if (item.name == kPatchItemName) {
-        ok = CheckPatchItem(item, assetFolder, patchFolder) || ok;
-        SendEvent(LogicEvent::CheckItemResult, i);
-      } else if (item.name == kExperienceItemName) {
-        CheckExperienceItem(item, *assetName);
-        SendEvent(LogicEvent::UploadCheckResult, i);
-      } else {
-        ok = CheckProductItem(item, *assetName, assetFolder) || ok;
-        SendEvent(LogicEvent::CheckItemResult, i);
-      }
-    }
+    for (size_t i = 0; i < items.size() && !IsCancel(); ++i) ok = CheckItem(i, *assetName, assetFolder) || ok;
   }
   SendEvent(LogicEvent::CheckFinished, ok ? 1 : 0);
 }
@@ -139,6 +126,20 @@ bool CLogic::CheckPatchItem(DataItem& item, const std::wstring& assetFolder, con
   return collected;
 }
 
+bool CLogic::CheckItem(size_t index, const std::wstring& assetName, const std::wstring& assetFolder) {
+  DataItem& item = items[index];
+  item.state = DataItemState::Unchecked;
+  if (item.name == kExperienceItemName) {
+    CheckExperienceItem(item, assetName);
+    SendEvent(LogicEvent::UploadCheckResult, index);
+    return false;
+  }
+  const bool ok = item.name == kPatchItemName ? CheckPatchItem(item, assetFolder, assetFolder + L"/patch")
+                                              : CheckProductItem(item, assetName, assetFolder);
+  SendEvent(LogicEvent::CheckItemResult, index);
+  return ok;
+}
+
 void CLogic::RecheckItem(size_t index) {
   DataItem& item = items[index];
   const std::optional<std::wstring> assetName = asset::AssetName();
@@ -147,20 +148,11 @@ void CLogic::RecheckItem(size_t index) {
   EnsureDirectory(assetFolder, false);
   item.files.clear();
   item.totalBytes = 0;
-  item.state = DataItemState::Unchecked;
-  if (item.name == kExperienceItemName) {
-    CheckExperienceItem(item, *assetName);
-    SendEvent(LogicEvent::UploadCheckResult, index);
-    return;
-  }
   if (item.name == kPatchItemName) {
     patchList.clear();  // collected anew; the user's choices by KB id stay
     patchMap.clear();
-    CheckPatchItem(item, assetFolder, assetFolder + L"/patch");
-  } else {
-    CheckProductItem(item, *assetName, assetFolder);
   }
-  SendEvent(LogicEvent::CheckItemResult, index);
+  CheckItem(index, *assetName, assetFolder);
 }
 
 void CLogic::CheckExperienceItem(DataItem& item, const std::wstring& assetName) {
