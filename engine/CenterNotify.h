@@ -1,7 +1,8 @@
 // The notifications sent to the management center after an item's files are in the object
 // store: the packet description of a product item (with the asset's identity added) and the KB
 // ids of the uploaded patches. Single POSTs without proxy; only HTTP 200 counts; the packet
-// sync's reply body is not read, the patch notice's is checked for a failure code. Task thread (reads the settings store, which takes its own lock).
+// sync's reply body is not read, the patch notice's is checked for a failure code. Task thread
+// (reads the settings store, which takes its own lock).
 #pragma once
 
 #include <cstdint>
