@@ -7,14 +7,9 @@
 #include <system_error>
 
 #include "foundation/Logger.h"
+#include "foundation/StringUtil.h"
 
 namespace {
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 // The MD5 inside a single-part ETag ("\"<32 hex>\""), lowercase; "" for any other ETag (a
 // multipart ETag ends in "-<parts>" and is no MD5 of the bytes).
@@ -22,14 +17,14 @@ std::string SinglePartMd5(const std::string& etag) {
   if (etag.size() != 34 || etag.front() != '"' || etag.back() != '"') return std::string();
   const std::string hex = etag.substr(1, 32);
   if (!std::all_of(hex.begin(), hex.end(), [](unsigned char c) { return std::isxdigit(c) != 0; })) return std::string();
-  return Lower(hex);
+  return LowerAscii(hex);
 }
 
 }  // namespace
 
 s3::Metadata Md5Metadata(const std::string& md5) {
   if (md5.empty()) return {};
-  return {{kMd5MetaName, Lower(md5)}};
+  return {{kMd5MetaName, LowerAscii(md5)}};
 }
 
 bool StoredObjectMatches(const s3::S3Client& client, const std::string& bucket, const std::string& key,
@@ -40,8 +35,8 @@ bool StoredObjectMatches(const s3::S3Client& client, const std::string& bucket, 
   std::error_code ec;
   const auto local = std::filesystem::file_size(std::filesystem::path(localPath), ec);
   const bool sameSize = !ec && head.contentLength >= 0 && static_cast<uintmax_t>(head.contentLength) == local;
-  const std::string want = Lower(md5);
-  const bool metaMatches = !want.empty() && Lower(head.Meta(kMd5MetaName)) == want;
+  const std::string want = LowerAscii(md5);
+  const bool metaMatches = !want.empty() && LowerAscii(head.Meta(kMd5MetaName)) == want;
   const bool etagMatches = !want.empty() && SinglePartMd5(head.etag) == want;
   if (sameSize && (metaMatches || etagMatches)) {
     Logger::WriteA(LogLevel::Trace, "s3 already exists file [%s], skip", localPath);

@@ -1,4 +1,4 @@
-// SplitString, UrlEncode, HasControlCharacter, ParseLeadingInt, CompareNumberLists.
+// SplitString, UrlEncode, HasControlCharacter, LowerAscii, ParseLeadingInt, CompareNumberLists.
 #include "foundation/StringUtil.h"
 
 #include <climits>
@@ -37,6 +37,14 @@ bool HasControlCharacter(std::string_view bytes) {
     if (c < 0x20 || c == 0x7f) return true;
   }
   return false;
+}
+
+std::string LowerAscii(std::string_view bytes) {
+  std::string out(bytes);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
 }
 
 std::string UrlEncode(std::string_view bytes) {

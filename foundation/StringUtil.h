@@ -1,4 +1,4 @@
-// Text helpers (SplitString, UrlEncode, HasControlCharacter, CompareNumberLists), plus
+// Text helpers (SplitString, UrlEncode, HasControlCharacter, LowerAscii, CompareNumberLists), plus
 // the atoi-like number reading that several settings use. Pure functions; any thread.
 #pragma once
 
@@ -19,6 +19,9 @@ std::string UrlEncode(std::string_view bytes);
 // True when the bytes hold a C0 control character (CR, LF, NUL, tab, ...) or DEL: such a text
 // from a peer would start a header or log line of its own.
 bool HasControlCharacter(std::string_view bytes);
+
+// The bytes with A-Z made a-z; every other byte as it is (header names, schemes, hex digests).
+std::string LowerAscii(std::string_view bytes);
 
 // Reads a decimal number like atoi: leading white space and a sign accepted, reading stops at
 // the first non-digit, no digits give 0; saturated to the 32-bit range.

@@ -54,9 +54,7 @@ std::string EndpointScheme(const std::string& endpoint, std::string* hostPort) {
   std::string scheme = "https";
   const size_t sep = rest.find("://");
   if (sep != std::string::npos) {
-    scheme = rest.substr(0, sep);
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    scheme = LowerAscii(rest.substr(0, sep));
     rest = rest.substr(sep + 3);
   }
   while (!rest.empty() && rest.back() == '/') rest.pop_back();

@@ -16,6 +16,7 @@
 #include "foundation/HttpTransfer.h"
 #include "foundation/Logger.h"
 #include "foundation/Sha256.h"
+#include "foundation/StringUtil.h"
 #include "objectstore/S3Xml.h"
 
 namespace s3 {
@@ -124,9 +125,7 @@ size_t OnHeader(char* buffer, size_t size, size_t count, void* userdata) {
   }
   const size_t colon = line.find(':');
   if (colon == std::string::npos) return size * count;
-  std::string name = line.substr(0, colon);
-  std::transform(name.begin(), name.end(), name.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string name = LowerAscii(line.substr(0, colon));
   const std::string value = Trim(line.substr(colon + 1));
   if (name == "etag") reply->etag = value;
   if (name.rfind(kMetaPrefix, 0) == 0) reply->metadata.emplace_back(name.substr(kMetaPrefix.size()), value);

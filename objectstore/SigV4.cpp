@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "foundation/Sha256.h"
+#include "foundation/StringUtil.h"
 
 namespace s3::sigv4 {
 
@@ -13,12 +14,6 @@ namespace {
 
 bool Unreserved(unsigned char c) {
   return std::isalnum(c) != 0 || c == '-' || c == '_' || c == '.' || c == '~';
-}
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
 }
 
 // Leading and trailing blanks dropped, each inner run of blanks made one space.
@@ -86,7 +81,7 @@ std::string AmzDate(std::time_t when) {
 
 std::string CanonicalRequest(const Request& request, std::string* signedHeaders) {
   NameValues headers;
-  for (const auto& [name, value] : request.headers) headers.emplace_back(Lower(name), TrimAll(value));
+  for (const auto& [name, value] : request.headers) headers.emplace_back(LowerAscii(name), TrimAll(value));
   std::stable_sort(headers.begin(), headers.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   std::string canonicalHeaders, names;
