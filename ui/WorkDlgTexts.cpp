@@ -78,15 +78,13 @@ bool CheckFailedInDownload(DataItemState state, WorkDlgMode mode) {
 
 }  // namespace
 
-bool IsSelectableState(DataItemState state, WorkDlgMode mode) {
-  return state == DataItemState::Pending || state == DataItemState::Failed ||
-         state == DataItemState::UploadPending || state == DataItemState::UploadFailed ||
-         CheckFailedInDownload(state, mode);
-}
-
 bool IsPendingState(DataItemState state, WorkDlgMode mode) {
   return state == DataItemState::Pending || state == DataItemState::Failed ||
          state == DataItemState::UploadFailed || CheckFailedInDownload(state, mode);
+}
+
+bool IsSelectableState(DataItemState state, WorkDlgMode mode) {
+  return IsPendingState(state, mode) || state == DataItemState::UploadPending;
 }
 
 }  // namespace ui
