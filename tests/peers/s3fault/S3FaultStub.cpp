@@ -56,9 +56,10 @@ S3Op OpOf(const httplib::Request& req, bool* known) {
   return S3Op::Head;
 }
 
-// Reads the body: its length, its first 16 bytes and (up to keepBytes) its text.
-int64_t ReadBody(const httplib::Request& req, const httplib::ContentReader* reader, std::string* head,
-                 std::string* text = nullptr, size_t keepBytes = 0) {
+// Reads the body: its length, its first 16 bytes and (up to keepBytes) its text. A body cut off
+// before its declared length (the client gave up mid-send) clears *complete.
+int64_t ReadBody(const httplib::Request& req, const httplib::ContentReader* reader, bool* complete,
+                 std::string* head, std::string* text = nullptr, size_t keepBytes = 0) {
   int64_t length = 0;
   auto take = [&](const char* data, size_t n) {
     if (head->size() < 16) head->append(data, std::min<size_t>(n, 16 - head->size()));
@@ -66,8 +67,9 @@ int64_t ReadBody(const httplib::Request& req, const httplib::ContentReader* read
     length += static_cast<int64_t>(n);
     return true;
   };
+  *complete = true;
   if (reader != nullptr) {
-    (*reader)(take);
+    *complete = (*reader)(take);
   } else {
     take(req.body.data(), req.body.size());
   }
@@ -324,7 +326,10 @@ void S3FaultStub::Answer(S3Op op, const httplib::Request& req, httplib::Response
   if (faulty && fault.stallMs > 0) Sleep(fault.stallMs);
   if (op == S3Op::UploadPart) return AnswerPart(req, res, reader, record);
   std::string head, text;
-  record->bodyLength = ReadBody(req, reader, &head, &text, 1 << 20);
+  bool complete = false;
+  record->bodyLength = ReadBody(req, reader, &complete, &head, &text, 1 << 20);
+  // As a store does, a body that ends short of its length stores nothing.
+  if (!complete) return SetError(res, 400, "IncompleteBody");
   if (faulty && fault.status != 0 && op != S3Op::Complete) return SetError(res, fault.status, fault.code);
   std::lock_guard<std::mutex> lock(mutex_);
   if (op == S3Op::Head) {
@@ -448,10 +453,13 @@ void S3FaultStub::AnswerPart(const httplib::Request& req, httplib::Response& res
   S3StubPart part;
   part.uploadId = req.get_param_value("uploadId");
   part.partNumber = std::atoi(req.get_param_value("partNumber").c_str());
-  part.length = record->bodyLength = ReadBody(req, reader, &part.head);
+  bool complete = false;
+  part.length = record->bodyLength = ReadBody(req, reader, &complete, &part.head);
   std::lock_guard<std::mutex> lock(mutex_);
   const auto upload = uploads_.find(part.uploadId);
-  if (faulty && fault.status != 0) {
+  if (!complete) {
+    SetError(res, 400, "IncompleteBody");
+  } else if (faulty && fault.status != 0) {
     SetError(res, fault.status, fault.code);
   } else if (upload == uploads_.end()) {
     SetError(res, 404, "NoSuchUpload");
