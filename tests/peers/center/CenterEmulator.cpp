@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "tests/peers/center/CenterJson.h"
+#include "tests/peers/testserver/ListenThread.h"
 
 namespace peers {
 namespace {
@@ -87,8 +88,7 @@ bool CenterEmulator::Start(int port) {
   port_ = port == 0 ? server_->bind_to_any_port("127.0.0.1") : (server_->bind_to_port("127.0.0.1", port) ? port : -1);
   if (port_ <= 0) return false;
   if (*listening >= 0) ::listen(*listening, 128);
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
-  return true;
+  return testpeer::ListenOnThread(*server_, &thread_);
 }
 
 void CenterEmulator::Stop() {

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "engine/RapidJson.h"
+#include "tests/peers/testserver/ListenThread.h"
 
 namespace peers {
 namespace {
@@ -76,8 +77,7 @@ bool PlatformEmulator::Start() {
   server_->set_keep_alive_timeout(1);  // stopping waits for an idle kept connection no longer
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) return false;
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
-  return true;
+  return testpeer::ListenOnThread(*server_, &thread_);
 }
 
 void PlatformEmulator::Stop() {

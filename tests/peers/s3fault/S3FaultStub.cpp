@@ -7,6 +7,8 @@
 #include <chrono>
 #include <strings.h>
 
+#include "tests/peers/testserver/ListenThread.h"
+
 namespace testpeer {
 
 namespace {
@@ -160,11 +162,7 @@ bool S3FaultStub::Start() {
   server_->set_keep_alive_timeout(1);
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) return false;
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
-  for (int i = 0; i < 500 && !server_->is_running(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return server_->is_running();
+  return testpeer::ListenOnThread(*server_, &thread_);
 }
 
 void S3FaultStub::Stop() {

@@ -7,6 +7,8 @@
 
 #include <chrono>
 
+#include "tests/peers/testserver/ListenThread.h"
+
 namespace testpeer {
 
 std::string RecordedRequest::Header(const std::string& name) const {
@@ -77,12 +79,7 @@ bool TestServer::Start() {
   server_->set_keep_alive_timeout(1);  // stopping waits for idle kept connections no longer
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) return false;
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
-  // stop() only works once the accept loop runs: wait for it (bounded).
-  for (int i = 0; i < 500 && !server_->is_running(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return server_->is_running();
+  return ListenOnThread(*server_, &thread_);
 }
 
 void TestServer::Stop() {
