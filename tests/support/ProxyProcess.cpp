@@ -3,7 +3,10 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <iterator>
+#include <thread>
 
 #include "tests/support/Subprocess.h"
 
@@ -22,6 +25,21 @@ bool ProxyProcess::WaitReady() {
   return false;
 }
 
+// tinyproxy says in its log when it accepts connections, and that it could not listen (the port
+// was taken by another test since it was found free; then it ends). Waits for either, bounded:
+// an answer on the port alone may come from that other listener.
+bool ProxyProcess::WaitTinyproxyReady(const std::string& log) {
+  for (int waited = 0; pid_ > 0 && waited < 10000; waited += 20) {
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.find("Could not create listening sockets") != std::string::npos) break;
+    if (text.find("Accepting connections") != std::string::npos) return WaitReady();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  Stop();
+  return false;
+}
+
 bool ProxyProcess::StartHttp(const std::filesystem::path& folder, const std::string& user,
                              const std::string& password) {
   // A port that is free now may be taken by another test before the proxy binds it: retry.
@@ -31,13 +49,13 @@ bool ProxyProcess::StartHttp(const std::filesystem::path& folder, const std::str
     {
       std::ofstream out(conf);
       out << "Port " << port_ << "\nListen 127.0.0.1\nTimeout 60\nMaxClients 50\n"
-          << "LogLevel Critical\nAllow 127.0.0.1\n";
+          << "LogLevel Info\nAllow 127.0.0.1\n";  // Info: the log says when it listens
       if (::geteuid() == 0) out << "User nobody\nGroup nogroup\n";
       if (!user.empty()) out << "BasicAuth " << user << " " << password << "\n";
     }
     const std::string log = (folder / ("tinyproxy-" + std::to_string(port_) + ".log")).string();
     pid_ = StartProgram({"tinyproxy", "-d", "-c", conf}, log);
-    if (WaitReady()) return true;
+    if (WaitTinyproxyReady(log)) return true;
   }
   return false;
 }

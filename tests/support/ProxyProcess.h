@@ -28,6 +28,7 @@ class ProxyProcess {
 
  private:
   bool WaitReady();
+  bool WaitTinyproxyReady(const std::string& log);
   pid_t pid_ = -1;
   int port_ = -1;
 };

@@ -77,7 +77,7 @@ class TestProxyDlgTest : public uitest::SettingDlgFixture {
     test.proxy = record;
     EXPECT_TRUE(test.Create(nullptr, ui::kWindowTitle, toolkit::UI_WNDSTYLE_DIALOG, 0));
     test.ShowWindow(true, true);
-    TestDriver::RunUntilIdle(100);
+    // The result is a posted message: until the loop runs, the dialog can only be waiting.
     EXPECT_EQ(Tip(test), L"ids_test_proxy_please_wait");
     EXPECT_FALSE(CloseEnabled(test));
     uitest::RunUntil([&] { return Tip(test) != L"ids_test_proxy_please_wait"; }, 60000);
