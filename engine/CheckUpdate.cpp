@@ -84,7 +84,7 @@ void CLogic::CheckUpdate() {
   SplitString(keyList, keys, L";");
   const std::wstring assetFolder = GetUpdateFilePath(*assetName);
   EnsureDirectory(assetFolder, false);
-  const std::wstring patchFolder = assetFolder + L"/patch";
+  const std::wstring patchFolder = PatchFolderOf(assetFolder);
   if (!IsCancel()) {
     AddCheckItems(*this, keys, patchFolder);
     // Without the platform's credentials every export is refused: the user is told why, once.
@@ -134,7 +134,7 @@ bool CLogic::CheckItem(size_t index, const std::wstring& assetName, const std::w
     SendEvent(LogicEvent::UploadCheckResult, index);
     return false;
   }
-  const bool ok = item.name == kPatchItemName ? CheckPatchItem(item, assetFolder, assetFolder + L"/patch")
+  const bool ok = item.name == kPatchItemName ? CheckPatchItem(item, assetFolder, PatchFolderOf(assetFolder))
                                               : CheckProductItem(item, assetName, assetFolder);
   SendEvent(LogicEvent::CheckItemResult, index);
   return ok;

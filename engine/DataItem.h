@@ -14,6 +14,9 @@ inline constexpr const wchar_t* kPatchItemName = L"ids_patch_file";
 inline constexpr const wchar_t* kPatchItemKey = L"PatchFiles";
 inline constexpr const wchar_t* kExperienceItemName = L"ids_e_i_data";
 
+// The folder below an asset's folder that holds the unpacked patch lists.
+inline std::wstring PatchFolderOf(const std::wstring& assetFolder) { return assetFolder + L"/patch"; }
+
 struct DataItem {
   std::wstring name;     // text id of the display name
   std::wstring key;      // data-type id, "PatchFiles" or "ids_e_i_data"

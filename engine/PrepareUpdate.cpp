@@ -134,7 +134,7 @@ void CLogic::PrepareUpdateData() {
   bool ok = false;
   if (assetName) {
     const std::wstring assetFolder = GetUpdateFilePath(*assetName);
-    patchFolder = assetFolder + L"/patch";
+    patchFolder = PatchFolderOf(assetFolder);
     ok = AddProductItems(*this, *assetName, assetFolder);
     AddPreparedExperienceItem(*this, *assetName);
   }
