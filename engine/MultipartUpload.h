@@ -8,10 +8,9 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
-
-#include <optional>
 
 #include "engine/CUpdater.h"
 #include "engine/ObjectStoreKeys.h"

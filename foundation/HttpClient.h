@@ -1,9 +1,9 @@
 // The process's one HTTP(S) client over libcurl. Requests run synchronously on the calling
 // thread, each on a fresh easy handle; each thread keeps its connections per trust scope across
 // its requests (http::EasyHandle), so a worker's requests to one server reuse its connection (a
-// broken kept connection is replaced by a fresh one before the request counts as failed). Requests may run on several
-// threads at once; downloads run one at a time per thread (the client keeps the file of the
-// download in progress, per thread, for the progress hook). Every HTTPS request verifies the peer
+// broken kept connection is replaced by a fresh one before the request counts as failed).
+// Requests may run on several threads at once; downloads run one at a time per thread (the client
+// keeps the sink of the download in progress, per thread, for the progress hook). Every HTTPS request verifies the peer
 // and its host name: against the system store, and for center requests (http::Trust::Center)
 // also against the configured center CA file. A thread's cancel source (CancelScope) ends its
 // running request within about a second and skips further tries. Expected failures return false

@@ -4,9 +4,8 @@
 // multipart uploads. The store is reached over verified HTTPS only.
 // A client holds only its configuration and keys; each call runs on a fresh transfer handle of the
 // calling thread, whose kept connections are that thread's own, so the calls of one client may run
-// on several threads at once (the part workers do). Expected
-// failures return false and fill S3Error; the client logs no secret (keys, token, the signed
-// Authorization header).
+// on several threads at once (the part workers do). Expected failures return false and fill
+// S3Error; the client logs no secret (keys, token, the signed Authorization header).
 #pragma once
 
 #include <cstddef>

@@ -1,13 +1,12 @@
 // Test support for driving windows headlessly.
 #include "toolkit/TestDriver.h"
 
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-
 #include <SDL.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/Text.h"
 #include "toolkit/Backend.h"

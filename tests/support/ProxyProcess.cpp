@@ -33,7 +33,7 @@ bool ProxyProcess::WaitTinyproxyReady(const std::string& log) {
     std::ifstream in(log);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (text.find("Could not create listening sockets") != std::string::npos) break;
-    if (text.find("Accepting connections") != std::string::npos) return WaitReady();
+    if (text.find("Accepting connections") != std::string::npos) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   Stop();
