@@ -1,8 +1,9 @@
 // The S3 client against the fault stub, for what the real store cannot be made to do: a silent
 // peer (time-out and cancel both end the call in bounded time), error statuses, an Error
 // document in a 200 completion, a refused part, a refused access key, the exact requests the
-// client sends, keys and metadata that would inject header lines, and a plain-HTTP endpoint; and
-// its kept connection against a raw peer's folded header line and a changed CA file.
+// client sends, keys and metadata that would inject header lines, and a plain-HTTP endpoint; an
+// upload listing that is not whole; and its kept connection against a raw peer's folded header
+// line and a changed CA file.
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -267,6 +268,45 @@ TEST_F(S3ClientFaultTest, APlainHttpEndpointGetsNoRequest) {
   }
   EXPECT_EQ(plain.Connections(), 0);
   plain.Stop();
+}
+
+// A listing answer that does not parse in full fails the listing: read as it stands, a cut-off
+// page would be a shorter listing, or the last page.
+TEST_F(S3ClientFaultTest, AnUploadListingThatIsNotWholeFailsTheListing) {
+  auto ca = testpeer::TestCa::Create(dir_ / "raw");
+  ASSERT_TRUE(ca.has_value());
+  testsupport::SetSetting(L"ControlSetting", L"CenterCaFile", ca->caCert);
+  testpeer::RawAnswerPeer peer(testpeer::RawAnswerPeer::Tls{ca->serverCert, ca->serverKey});
+  ASSERT_TRUE(peer.Start());
+  const s3::S3Client client({"https://127.0.0.1:" + std::to_string(peer.Port()), "", 30000, 5000},
+                            {"key-1", "secret-1", ""});
+  const std::string start =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<ListMultipartUploadsResult xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\"><Bucket>bkt</Bucket>";
+  const std::string upload = "<Upload><Key>k</Key><UploadId>u-1</UploadId></Upload>";
+  const std::string whole = start + upload +
+                            "<IsTruncated>true</IsTruncated><NextKeyMarker>k</NextKeyMarker>"
+                            "<NextUploadIdMarker>u-1</NextUploadIdMarker></ListMultipartUploadsResult>\n";
+  s3::S3Error error;
+  s3::UploadListing listing;
+  peer.PushAnswer(testpeer::RawAnswerPeer::Ok(whole));
+  ASSERT_TRUE(client.ListMultipartUploads(kBucket, "k", "", "", &listing, &error)) << error.message;
+  ASSERT_EQ(listing.uploads.size(), 1u);
+  EXPECT_TRUE(listing.truncated);
+  const std::pair<const char*, std::string> notWhole[] = {
+      {"cut inside IsTruncated", start + upload + "<IsTruncated>tr"},
+      {"cut after an upload", start + upload},
+      {"cut inside an upload", start + "<Upload><Key>k</Key><UploadId>u-"},
+      {"cut before the root's end", whole.substr(0, whole.find("</ListMultipartUploadsResult>"))},
+      {"elements closed out of order", start + "<Upload><Key>k</Upload></Key></ListMultipartUploadsResult>"},
+  };
+  for (const auto& [name, body] : notWhole) {
+    SCOPED_TRACE(name);
+    peer.PushAnswer(testpeer::RawAnswerPeer::Ok(body));
+    EXPECT_FALSE(client.ListMultipartUploads(kBucket, "k", "", "", &listing, &error));
+    EXPECT_EQ(error.kind, s3::ErrorKind::BadReply);
+  }
+  peer.Stop();
 }
 
 // The store's kept connection serves the next call of the thread, never the libcurl state of the
