@@ -84,6 +84,8 @@ bool CUpdater::Upload(const DownloadRecord& record) {
       if (!done) g_multipartAllowed.store(false);
     }
     if (wholeFile) done = UploadWholeFile(key, path, "", n != 0);
+    // An upload of the key left open (by this run's failed attempt, or an earlier run) ends here.
+    if (done && wholeFile && record.fileSize > kMultipartThreshold) AbortOpenUploads(key, path, "");
     if (done) {
       Logger::WriteA(LogLevel::Debug, "upload file[%s] to s3 success", path);
       finishedBytes_ += record.fileSize;

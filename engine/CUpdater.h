@@ -36,6 +36,9 @@ class CUpdater {
                        bool refreshKeys);
   // One multipart attempt (MultipartUpload.cpp).
   bool UploadByPieces(const std::string& key, const std::string& localPath, const std::string& region);
+  // For a file above the multipart threshold, stored whole (or found stored on that path):
+  // aborts the key's open uploads with the whole-file keys; a failure is logged and ignored.
+  void AbortOpenUploads(const std::string& key, const std::string& localPath, const std::string& region);
 
   // Continue-request handler of every transfer: false once the user cancelled.
   bool OnContinueRequest();

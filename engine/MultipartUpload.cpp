@@ -1,7 +1,8 @@
 // The multipart attempt of the uploader: the key's open uploads (left by a killed run or a failed
 // abort) are aborted first; five workers read the file in 5 MiB parts and send them at the same
 // time; the upload is completed only when every part has its ETag, and aborted otherwise, so the
-// store never assembles a damaged object and no upload is left open.
+// store never assembles a damaged object and no upload is left open. A file of that size stored
+// another way (found stored, or sent whole) has the key's open uploads aborted too.
 // UploadByPieces runs on the task thread; the part workers on their own threads.
 #include "engine/MultipartUpload.h"
 
@@ -44,11 +45,27 @@ MultipartAttempt::MultipartAttempt(CUpdater& updater, objectstore_keys::KeyCache
     : updater_(updater), cache_(cache), region_(std::move(region)), key_(std::move(key)),
       localPath_(std::move(localPath)) {}
 
-MultipartAttempt::End MultipartAttempt::Run() {
+void CUpdater::AbortOpenUploads(const std::string& key, const std::string& localPath, const std::string& region) {
+  MultipartAttempt attempt(*this, objectstore_keys::WholeFileCache(), region, key, localPath);
+  attempt.AbortOpenUploadsOfStoredFile();
+}
+
+bool MultipartAttempt::MakeClient() {
   client_ = objectstore_keys::MakeClient(cache_.keys, region_);
-  if (!client_) return End::Failed;
   bucket_ = cache_.keys.bucket;
+  return client_.has_value();
+}
+
+void MultipartAttempt::AbortOpenUploadsOfStoredFile() {
+  if (!client_ && !MakeClient()) return;
+  // A failure is logged where it is found; the stored object stays as it is.
+  AbortOpenUploads();
+}
+
+MultipartAttempt::End MultipartAttempt::Run() {
+  if (!MakeClient()) return End::Failed;
   if (StoredObjectMatches(*client_, bucket_, key_, localPath_, updater_.currentMd5_)) {
+    AbortOpenUploadsOfStoredFile();  // an earlier run may have left one open
     updater_.ReportFinished();
     return End::Done;
   }

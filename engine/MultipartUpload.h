@@ -34,11 +34,16 @@ class MultipartAttempt {
   End Run();
   // True when an abort refused for its keys fetched new keys into the cache.
   bool KeysRenewed() const { return keysRenewed_; }
+  // For a file that is stored: lists and aborts the key's open uploads with the cache's keys. A
+  // failure is logged and leaves the stored object as it is.
+  void AbortOpenUploadsOfStoredFile();
 
   // The body of each part worker (one per buffer index).
   void UploadPartWorker(int bufferIndex);
 
  private:
+  // The client and bucket of the cache's keys; false (logged) when no client can be made.
+  bool MakeClient();
   End SendParts(int fd, int64_t fileSize);
   // Reads exactly `length` bytes at `offset`; false (logged) on an error or a short read.
   bool ReadPart(int fd, int partNumber, int64_t offset, char* buffer, int64_t length);

@@ -48,8 +48,7 @@ bool HttpClient::PostCore(const char* url, std::string* response, bool useProxy,
   curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
   curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
-  const CURLcode rc = http::Perform(handle);
-  h = handle.get();  // a retry runs on a renewed handle
+  const CURLcode rc = handle.Run();
   std::string previous = response != nullptr ? *response : std::string();
   if (rc != CURLE_OK) {
     const HttpFailure failure = http::FailureOf(rc, 0);
@@ -130,8 +129,7 @@ bool HttpClient::PostToFile(const char* url, const wchar_t* path,
   http::SetRequestProxy(h, useProxy);
   curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
   curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-  const CURLcode rc = http::Perform(handle);
-  h = handle.get();  // a retry runs on a renewed handle
+  const CURLcode rc = handle.Run();
   const bool closed = std::fclose(file) == 0;
   const int closeErrno = closed ? 0 : errno;
   if (rc != CURLE_OK) {

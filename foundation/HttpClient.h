@@ -90,6 +90,14 @@ class HttpClient {
   // A transfer fails only after this long without data (30 s). Tests shorten it.
   void SetIdleTimeoutMs(long ms) { idleTimeoutMs_.store(ms); }
   long IdleTimeoutMs() const { return idleTimeoutMs_.load(); }
+  // A connection not made within this long fails the attempt (kConnectTimeoutSeconds). Tests
+  // shorten it.
+  void SetConnectTimeoutMs(long ms) { connectTimeoutMs_.store(ms); }
+  long ConnectTimeoutMs() const { return connectTimeoutMs_.load(); }
+  // When above 0, a request's overall time-out is at most this (its operation's own is 30 or
+  // 60 s; arriving data moves it on as usual); 0, the default, leaves them. Tests set it.
+  void SetRequestTimeoutLimitMs(long ms) { requestTimeoutLimitMs_.store(ms); }
+  long RequestTimeoutLimitMs() const { return requestTimeoutLimitMs_.load(); }
 
  private:
   HttpClient() = default;
@@ -101,4 +109,6 @@ class HttpClient {
                        int* curlCode, std::string* note);
 
   std::atomic<long> idleTimeoutMs_{30000};
+  std::atomic<long> connectTimeoutMs_{kConnectTimeoutSeconds * 1000};
+  std::atomic<long> requestTimeoutLimitMs_{0};
 };

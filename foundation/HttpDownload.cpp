@@ -66,8 +66,7 @@ bool HttpClient::DownloadAttempt(int attempt, const std::string& url, const std:
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
   http::SetProgress(h, &bridge);
   http::SetRequestProxy(h, true);
-  const CURLcode rc = http::Perform(handle);
-  h = handle.get();  // a retry runs on a renewed handle
+  const CURLcode rc = handle.Run();
   http::CurrentDownload() = nullptr;
   const bool closed = std::fclose(file) == 0;
   // A full disk shows as a failed write, or only when the stream's buffer is flushed at the close.

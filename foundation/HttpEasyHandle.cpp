@@ -1,6 +1,5 @@
-// Fresh easy handles run through the calling thread's connection caches (multi handles), the
-// pool that hands an ended thread's caches on, and the perform step that replaces a broken kept
-// connection.
+// Fresh easy handles run through the calling thread's connection caches (multi handles), and the
+// pool that hands an ended thread's caches on.
 #include "foundation/HttpEasyHandle.h"
 
 #include <mutex>
@@ -163,53 +162,6 @@ CURLcode EasyHandle::Run() {
   ran_ = true;
   if (slot_ < 0) return curl_easy_perform(handle_);
   return RunThrough(Caches().caches[slot_].multi, handle_);
-}
-
-bool EasyHandle::Renew() {
-  CURL* fresh = handle_ != nullptr ? curl_easy_duphandle(handle_) : nullptr;  // options only, no state
-  if (fresh == nullptr) return false;
-  curl_easy_cleanup(handle_);
-  handle_ = fresh;
-  ran_ = false;
-  curl_easy_setopt(handle_, CURLOPT_FRESH_CONNECT, 1L);
-  return true;
-}
-
-namespace {
-
-// A failure of the connection itself, as a broken or stale kept connection shows it.
-bool ConnectionFailure(CURLcode rc) {
-  switch (rc) {
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-    case CURLE_GOT_NOTHING:
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_OPERATION_TIMEDOUT:
-    case CURLE_HTTP2:
-    case CURLE_HTTP2_STREAM:
-      return true;
-    default:
-      return false;
-  }
-}
-
-}  // namespace
-
-CURLcode Perform(EasyHandle& handle) {
-  const CURLcode rc = handle.Run();
-  if (rc == CURLE_OK || !ConnectionFailure(rc) || HttpClient::CancelRequested()) return rc;
-  long newConnections = 0;
-  curl_off_t answerBytes = 0;
-  long headerBytes = 0;
-  curl_easy_getinfo(handle.get(), CURLINFO_NUM_CONNECTS, &newConnections);
-  curl_easy_getinfo(handle.get(), CURLINFO_HEADER_SIZE, &headerBytes);
-  curl_easy_getinfo(handle.get(), CURLINFO_SIZE_DOWNLOAD_T, &answerBytes);
-  if (newConnections != 0 || headerBytes != 0 || answerBytes != 0) return rc;
-  // Nothing of an answer reached the sinks, so the request can be made again as it stands.
-  Logger::WriteA(LogLevel::Debug, "kept connection failed (err %d), the request goes again on a new one",
-                 static_cast<int>(rc));
-  if (!handle.Renew()) return rc;
-  return handle.Run();
 }
 
 }  // namespace http

@@ -31,11 +31,11 @@ class EasyHandle {
   void SetHeaders(curl_slist* headers);
 
   // Runs the handle's one transfer (a blocking curl_easy_perform in effect). A handle serves
-  // one transfer only: a second call fails with CURLE_FAILED_INIT and sends nothing.
+  // one transfer only: a second call fails with CURLE_FAILED_INIT and sends nothing. A kept
+  // connection found dead before any answer byte (the server closed it, or it went stale) is
+  // replaced by libcurl itself, which makes the request again on a new one; a time-out or a
+  // failed connect is never tried again here.
   CURLcode Run();
-  // After Run: replaces the handle by a fresh one with the same options, set to make a new
-  // connection, for one more try of the same request. False when no copy could be made.
-  bool Renew();
 
  private:
   CURL* handle_ = nullptr;
@@ -43,12 +43,5 @@ class EasyHandle {
   bool ran_ = false;
   curl_slist* headers_ = nullptr;
 };
-
-// Runs the handle's transfer; a try that failed on a reused connection before any answer byte
-// arrived (the server closed the kept connection, or it went stale) is made once more, on a
-// renewed handle and a fresh connection: a broken kept connection never fails a request a new
-// one would serve. The sinks reach the handle through the EasyHandle, which then holds the new
-// one.
-CURLcode Perform(EasyHandle& handle);
 
 }  // namespace http

@@ -21,8 +21,7 @@ bool HttpClient::GetCore(const char* url, std::string* out, bool useProxy, bool 
     http::SetMemorySink(handle, &buffer);
     http::SetRequestProxy(h, useProxy);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
-    const CURLcode rc = http::Perform(handle);
-    h = handle.get();  // a retry runs on a renewed handle
+    const CURLcode rc = handle.Run();
     const long status = rc == CURLE_OK ? http::ResponseCode(h) : static_cast<long>(rc);
     if (rc == CURLE_OK && status == 200) {
       if (out != nullptr) *out = buffer.Text();
@@ -66,8 +65,7 @@ bool HttpClient::GetRemoteFileSize(const char* url, int64_t* size) {
   curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &http::DiscardBodyCallback);
   http::SetRequestProxy(h, true);
-  const CURLcode rc = http::Perform(handle);
-  h = handle.get();  // a retry runs on a renewed handle
+  const CURLcode rc = handle.Run();
   if (rc != CURLE_OK) {
     const HttpFailure failure = http::FailureOf(rc, 0);
     http::SetLastFailure(failure);

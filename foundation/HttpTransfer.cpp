@@ -4,6 +4,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -64,8 +65,12 @@ void SetCommonOptions(CURL* handle, const std::string& url, long timeoutSeconds,
   // connections).
   curl_easy_setopt(handle, CURLOPT_CA_CACHE_TIMEOUT, 0L);
   curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, const_cast<Trust*>(&kScopes[trust == Trust::Center ? 1 : 0]));
-  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, HttpClient::kConnectTimeoutSeconds);
-  curl_easy_setopt(handle, CURLOPT_TIMEOUT, timeoutSeconds);
+  const HttpClient& client = HttpClient::Instance();
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, client.ConnectTimeoutMs());
+  const long limitMs = client.RequestTimeoutLimitMs();
+  long timeoutMs = timeoutSeconds * 1000;
+  if (timeoutMs > 0 && limitMs > 0) timeoutMs = std::min(timeoutMs, limitMs);
+  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, timeoutMs);
 }
 
 void SetNoProxy(CURL* handle) { curl_easy_setopt(handle, CURLOPT_PROXY, ""); }

@@ -17,7 +17,7 @@ namespace http {
 
 // The memory sink: the answer bytes and what the sliding time-out needs.
 struct ResponseBuffer {
-  const EasyHandle* handle = nullptr;  // the running handle (a retry renews it)
+  const EasyHandle* handle = nullptr;  // the running handle
   long idleMs = 30000;
   std::string data;
   // The answer as text: the bytes up to the first zero byte.
@@ -27,7 +27,7 @@ struct ResponseBuffer {
 // The file sink. skipErrorBodies drops the body of an answer other than 200/206 (a download must
 // not resume after an error page's bytes).
 struct DownloadFileSink {
-  const EasyHandle* handle = nullptr;  // the running handle (a retry renews it)
+  const EasyHandle* handle = nullptr;  // the running handle
   long idleMs = 30000;
   std::FILE* file = nullptr;
   bool skipErrorBodies = false;

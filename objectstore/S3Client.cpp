@@ -209,8 +209,9 @@ bool S3Client::ListMultipartUploads(const std::string& bucket, const std::string
   if (!uploadIdMarker.empty()) call.query.emplace_back("upload-id-marker", uploadIdMarker);
   S3Reply reply;
   if (!Perform(call, &reply, error)) return false;
-  if (!xml::HasRoot(reply.body, "ListMultipartUploadsResult")) {
-    FailCall(call, ErrorKind::BadReply, reply.status, "", "the answer is no upload listing", error);
+  // A listing cut off would read as a shorter one, or as the last page.
+  if (!xml::IsCompleteDocument(reply.body, "ListMultipartUploadsResult")) {
+    FailCall(call, ErrorKind::BadReply, reply.status, "", "the answer is no whole upload listing", error);
     return false;
   }
   UploadListing out;

@@ -112,6 +112,42 @@ bool HasRoot(const std::string& xml, const std::string& name) {
   return false;
 }
 
+bool IsCompleteDocument(const std::string& xml, const std::string& name) {
+  if (!HasRoot(xml, name)) return false;
+  std::vector<std::string> open;
+  for (size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at)) {
+    if (xml.compare(at, 4, "<!--") == 0 || xml.compare(at, 9, "<![CDATA[") == 0) {
+      const bool comment = xml[at + 2] == '-';
+      const size_t end = xml.find(comment ? "-->" : "]]>", at);
+      if (end == std::string::npos) return false;
+      at = end + 3;
+      continue;
+    }
+    // The tag's end: the first '>' outside a quoted attribute value.
+    size_t end = at + 1;
+    for (char quote = 0; end < xml.size() && (quote != 0 || xml[end] != '>'); ++end) {
+      if (quote == 0 && (xml[end] == '"' || xml[end] == '\'')) {
+        quote = xml[end];
+      } else if (xml[end] == quote) {
+        quote = 0;
+      }
+    }
+    if (end >= xml.size()) return false;
+    const char kind = xml[at + 1];
+    if (kind == '/') {
+      const size_t nameEnd = xml.find_first_of(" \t\r\n>", at + 2);
+      if (open.empty() || xml.compare(at + 2, nameEnd - at - 2, open.back()) != 0) return false;
+      open.pop_back();
+      // The root's end closes the document: only blanks may follow.
+      if (open.empty()) return xml.find_first_not_of(" \t\r\n", end + 1) == std::string::npos;
+    } else if (kind != '?' && kind != '!' && xml[end - 1] != '/') {
+      open.push_back(xml.substr(at + 1, xml.find_first_of(" \t\r\n/>", at + 1) - at - 1));
+    }
+    at = end + 1;
+  }
+  return false;
+}
+
 bool IsErrorDocument(const std::string& xml) { return HasRoot(xml, "Error"); }
 
 std::string CompleteMultipartBody(std::vector<CompletedPart> parts) {

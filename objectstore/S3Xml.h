@@ -20,6 +20,9 @@ std::vector<std::string> Elements(const std::string& xml, const std::string& nam
 bool IsErrorDocument(const std::string& xml);
 // True when the document's root element is <name>.
 bool HasRoot(const std::string& xml, const std::string& name);
+// True when the document's root element is <name> and it is whole: every element closed in
+// order, and nothing but blanks after the root's end (an answer cut off anywhere fails).
+bool IsCompleteDocument(const std::string& xml, const std::string& name);
 // "<CompleteMultipartUpload><Part><PartNumber>1</PartNumber><ETag>...</ETag></Part>...", parts
 // in ascending part number, each ETag as given (escaped for XML).
 std::string CompleteMultipartBody(std::vector<CompletedPart> parts);

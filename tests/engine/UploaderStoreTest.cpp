@@ -1,7 +1,8 @@
 // The uploader against the real object store, read back with s3cmd: sizes around the multipart
 // threshold, objects already stored (skipped only with the file's MD5, replaced otherwise), an
-// upload left open by an earlier run, keys the store refuses, and a cancel in the middle of a
-// whole-file and of a multipart transfer.
+// upload left open by an earlier run (aborted before the next one, and when the file is stored
+// another way), keys the store refuses, and a cancel in the middle of a whole-file and of a
+// multipart transfer.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -128,6 +129,57 @@ TEST_F(UploaderStoreTest, AnUploadLeftOpenIsAbortedBeforeTheNextOne) {
   EXPECT_EQ(Count(Log(), "is still open: aborting it"), 1u);
   EXPECT_TRUE(CUpdater::MultipartAllowed());
   EXPECT_TRUE(client.AbortMultipartUpload(kBucket, Key(large) + ".bak", otherId, &error));
+}
+
+// A file large enough to go in parts leaves no upload of its key open whichever way it ends up
+// stored: found stored by the multipart attempt, sent whole after a failed multipart attempt, or
+// found stored on the whole-file path once multipart is off.
+TEST_F(UploaderStoreTest, AnUploadLeftOpenIsAbortedWhenTheFileIsStoredAnotherWay) {
+  const s3::S3Client client(s3::ClientConfig{store_->Endpoint(), "", 60000, 30000},
+                            s3::Credentials{store_->AccessKey(), store_->SecretKey(), ""});
+  // An earlier run (or this one's failed attempt) opened an upload of the key, sent a part and
+  // could not abort it.
+  const auto leaveOpen = [&](const std::string& key) {
+    s3::S3Error error;
+    std::string id, etag;
+    const std::string part = testsupport::PatternBytes(5242880, 23);
+    return client.CreateMultipartUpload(kBucket, key, "", &id, &error) &&
+           client.UploadPart(kBucket, key, id, 1, part.data(), part.size(), {}, &etag, &error);
+  };
+  const DownloadRecord stored = MakeFile("other", "stored.bin", kThreshold + 19, 24);
+  const DownloadRecord whole = MakeFile("other", "whole.bin", kThreshold + 23, 25);
+  {
+    CUpdater earlier(stored.fileSize, nullptr, nullptr);
+    ASSERT_TRUE(earlier.Upload(stored));
+  }
+  CUpdater::ResetProcessStateForTesting();  // a new run
+  ASSERT_TRUE(leaveOpen(Key(stored)));
+  ASSERT_EQ(OpenUploads(), 1u);
+  {
+    CUpdater updater(stored.fileSize, nullptr, nullptr);
+    ASSERT_TRUE(updater.Upload(stored));
+  }
+  EXPECT_EQ(Count(Log(), "s3 already exists file"), 1u);
+  EXPECT_EQ(OpenUploads(), 0u) << "found stored by the multipart attempt";
+
+  // A new run whose multipart attempt fails (the keys it fetches are refused twice): the file
+  // goes whole, and multipart is off for the rest of the run.
+  CUpdater::ResetProcessStateForTesting();
+  ASSERT_TRUE(leaveOpen(Key(whole)));
+  peers::CenterStoreKeys refused = storeKeys_;
+  refused.secretAccessKey = "WRONG-SECRET-91";
+  State().SetFault(CenterEndpoint::ObjectStoreKey, {200, peers::ObjectStoreKeyJson(refused), 2});
+  CUpdater updater(whole.fileSize + stored.fileSize, nullptr, nullptr);
+  ASSERT_TRUE(updater.Upload(whole));
+  EXPECT_FALSE(CUpdater::MultipartAllowed());
+  EXPECT_TRUE(Stored(Key(whole)) == LocalBytes(whole));
+  EXPECT_EQ(OpenUploads(), 0u) << "sent whole after a failed multipart attempt";
+
+  ASSERT_TRUE(leaveOpen(Key(stored)));
+  ASSERT_TRUE(updater.Upload(stored));
+  EXPECT_EQ(Count(Log(), "s3 already exists file"), 2u);
+  EXPECT_EQ(OpenUploads(), 0u) << "found stored on the whole-file path";
+  EXPECT_EQ(Count(Log(), "is still open: aborting it"), 3u);
 }
 
 TEST_F(UploaderStoreTest, RefusedKeysAreFetchedOnceMoreOnEitherPath) {

@@ -1,13 +1,16 @@
 // HttpClient's kept connections and cancel source: a thread's requests share one connection, and
 // an ended thread's connection serves the next thread; a kept connection the server closed, or
 // one left by a stalled transfer, never fails a request a new connection serves; an answer with a
-// folded first header line after a normal one fails only its own request; a cancel ends a stalled
-// request within about a second and starts no further try.
+// folded first header line after a normal one fails only its own request; a request that timed out
+// is not made again, and a host that never accepts fails after one connect time-out; a cancel ends
+// a stalled request within about a second and starts no further try.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <atomic>
 #include <chrono>
@@ -109,10 +112,61 @@ class ClosingServer {
   std::thread thread_;
 };
 
+// A listener on 127.0.0.1 that never accepts, with its queue filled by connections of its own:
+// the kernel drops every further SYN, so a connect to it never completes.
+class FullListener {
+ public:
+  FullListener() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    addr_.sin_family = AF_INET;
+    addr_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr_;
+    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&addr_), sizeof addr_) != 0 ||
+        ::listen(listener_, 0) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr_), &len) != 0) {
+      return;
+    }
+    // Connect until one stays pending: from then on the queue is full.
+    for (int i = 0; i < 8 && !full_; ++i) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      if (fd < 0) return;
+      fillers_.push_back(fd);
+      if (::connect(fd, reinterpret_cast<sockaddr*>(&addr_), sizeof addr_) == 0) continue;
+      if (errno != EINPROGRESS) return;
+      pollfd p{fd, POLLOUT, 0};
+      full_ = ::poll(&p, 1, 300) == 0;
+    }
+  }
+  ~FullListener() {
+    for (int fd : fillers_) ::close(fd);
+    if (listener_ >= 0) ::close(listener_);
+  }
+  bool Full() const { return full_; }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(ntohs(addr_.sin_port)) + "/x"; }
+
+ private:
+  int listener_ = -1;
+  sockaddr_in addr_{};
+  std::vector<int> fillers_;
+  bool full_ = false;
+};
+
 class HttpConnectionTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { testsupport::UseTemporaryModuleFolder(); }
-  void TearDown() override { client.SetIdleTimeoutMs(30000); }
+  void TearDown() override {
+    client.SetIdleTimeoutMs(30000);
+    client.SetConnectTimeoutMs(HttpClient::kConnectTimeoutSeconds * 1000);
+    client.SetRequestTimeoutLimitMs(0);
+  }
+  // The single-try operations, each with the given URL.
+  std::vector<std::pair<const char*, std::function<bool(const std::string&)>>> SingleTryOperations() {
+    return {
+        {"Post", [this](const std::string& url) { std::string out; return client.Post(url.c_str(), &out, false, "{}"); }},
+        {"PostQuiet", [this](const std::string& url) { std::string out; return client.PostQuiet(url.c_str(), &out, false, "{}"); }},
+        {"PostToFile", [this](const std::string& url) { return client.PostToFile(url.c_str(), dir.Wide("answer.bin").c_str(), nullptr, false, "{}"); }},
+        {"GetRemoteFileSize", [this](const std::string& url) { int64_t size = 0; return client.GetRemoteFileSize(url.c_str(), &size); }},
+    };
+  }
   HttpClient& client = HttpClient::Instance();
   TempDir dir;
 };
@@ -214,6 +268,44 @@ TEST_F(HttpConnectionTest, ServerClosingTheKeptConnectionFailsNoRequest) {
       EXPECT_EQ(out, "ok");
     }
     EXPECT_EQ(server.Answered(), 12);
+  }
+}
+
+// A request the server has read in full is never made again: one on a kept connection that gets
+// no answer within the time-out fails, and the server has it once.
+TEST_F(HttpConnectionTest, ARequestThatTimedOutIsNotSentAgain) {
+  client.SetRequestTimeoutLimitMs(1500);
+  for (const auto& [name, run] : SingleTryOperations()) {
+    SCOPED_TRACE(name);
+    RawAnswerPeer peer;
+    ASSERT_TRUE(peer.Start());
+    peer.PushAnswer(RawAnswerPeer::Ok(""));
+    peer.PushAnswer(RawAnswerPeer::Silence());
+    peer.PushAnswer(RawAnswerPeer::Ok(""));  // for a second try, were one made
+    ASSERT_TRUE(run(peer.Url("/a")));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(run(peer.Url("/a")));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(seconds, 1.4) << "failed before the time-out";
+    peer.Stop();
+    EXPECT_EQ(peer.Requests(), 2) << "the request that timed out went again";
+    EXPECT_EQ(peer.Connections(), 1);
+  }
+}
+
+// A host that never completes a connection fails the attempt after one connect time-out: a
+// connect time-out is no broken kept connection, so no second connect follows.
+TEST_F(HttpConnectionTest, AHostThatNeverAcceptsFailsAfterOneConnectTimeOut) {
+  client.SetConnectTimeoutMs(2000);
+  FullListener host;
+  ASSERT_TRUE(host.Full()) << "the listener's queue could not be filled";
+  for (const auto& [name, run] : SingleTryOperations()) {
+    SCOPED_TRACE(name);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(run(host.Url()));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(seconds, 1.9) << "failed before the connect time-out";
+    EXPECT_LT(seconds, 3.5) << "waited more than one connect time-out";  // two would be 4 s
   }
 }
 

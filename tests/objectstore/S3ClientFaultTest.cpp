@@ -1,10 +1,12 @@
 // The S3 client against the fault stub, for what the real store cannot be made to do: a silent
 // peer (time-out and cancel both end the call in bounded time), error statuses, an Error
 // document in a 200 completion, a refused part, a refused access key, the exact requests the
-// client sends, keys and metadata that would inject header lines, and a plain-HTTP endpoint; and
-// its kept connection against a raw peer's folded header line and a changed CA file.
+// client sends, keys and metadata that would inject header lines, and a plain-HTTP endpoint; an
+// upload listing that is not whole; and its kept connection against a raw peer's folded header
+// line and a changed CA file.
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -41,6 +43,20 @@ class S3ClientFaultTest : public ::testing::Test {
   s3::S3Client Client(long timeoutMs = 30000, const std::string& accessKey = "key-1",
                       const std::string& token = "") const {
     return s3::S3Client({stub_->Endpoint(), "", timeoutMs, 5000}, {accessKey, "secret-1", token});
+  }
+
+  // A raw-answer peer over TLS under a CA of its own, which becomes the center CA file, and a
+  // client of it; null when it could not start.
+  std::unique_ptr<testpeer::RawAnswerPeer> StartRawPeer() {
+    auto ca = testpeer::TestCa::Create(dir_ / "raw");
+    if (!ca.has_value()) return nullptr;
+    testsupport::SetSetting(L"ControlSetting", L"CenterCaFile", ca->caCert);
+    auto peer = std::make_unique<testpeer::RawAnswerPeer>(testpeer::RawAnswerPeer::Tls{ca->serverCert, ca->serverKey});
+    return peer->Start() ? std::move(peer) : nullptr;
+  }
+  static s3::S3Client ClientOf(const testpeer::RawAnswerPeer& peer) {
+    return s3::S3Client({"https://127.0.0.1:" + std::to_string(peer.Port()), "", 30000, 5000},
+                        {"key-1", "secret-1", ""});
   }
 
   testsupport::TempDir dir_;
@@ -269,30 +285,61 @@ TEST_F(S3ClientFaultTest, APlainHttpEndpointGetsNoRequest) {
   plain.Stop();
 }
 
+// A listing answer that does not parse in full fails the listing: read as it stands, a cut-off
+// page would be a shorter listing, or the last page.
+TEST_F(S3ClientFaultTest, AnUploadListingThatIsNotWholeFailsTheListing) {
+  const auto peer = StartRawPeer();
+  ASSERT_TRUE(peer);
+  const s3::S3Client client = ClientOf(*peer);
+  const std::string start =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<ListMultipartUploadsResult xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\"><Bucket>bkt</Bucket>";
+  const std::string upload = "<Upload><Key>k</Key><UploadId>u-1</UploadId></Upload>";
+  const std::string whole = start + upload +
+                            "<IsTruncated>true</IsTruncated><NextKeyMarker>k</NextKeyMarker>"
+                            "<NextUploadIdMarker>u-1</NextUploadIdMarker></ListMultipartUploadsResult>\n";
+  s3::S3Error error;
+  s3::UploadListing listing;
+  peer->PushAnswer(testpeer::RawAnswerPeer::Ok(whole));
+  ASSERT_TRUE(client.ListMultipartUploads(kBucket, "k", "", "", &listing, &error)) << error.message;
+  ASSERT_EQ(listing.uploads.size(), 1u);
+  EXPECT_TRUE(listing.truncated);
+  const std::pair<const char*, std::string> notWhole[] = {
+      {"cut inside IsTruncated", start + upload + "<IsTruncated>tr"},
+      {"cut after an upload", start + upload},
+      {"cut inside an upload", start + "<Upload><Key>k</Key><UploadId>u-"},
+      {"cut before the root's end", whole.substr(0, whole.find("</ListMultipartUploadsResult>"))},
+      {"elements closed out of order", start + "<Upload><Key>k</Upload></Key></ListMultipartUploadsResult>"},
+  };
+  for (const auto& [name, body] : notWhole) {
+    SCOPED_TRACE(name);
+    peer->PushAnswer(testpeer::RawAnswerPeer::Ok(body));
+    EXPECT_FALSE(client.ListMultipartUploads(kBucket, "k", "", "", &listing, &error));
+    EXPECT_EQ(error.kind, s3::ErrorKind::BadReply);
+  }
+  peer->Stop();
+}
+
 // The store's kept connection serves the next call of the thread, never the libcurl state of the
 // previous one: an answer whose first header line is folded, right after a normal answer on the
 // same connection (libcurl 7.88 joined it onto the earlier answer's freed last header line when
 // one handle served both: a double free), fails only its own call.
 TEST_F(S3ClientFaultTest, AFoldedFirstHeaderLineFailsOnlyItsCall) {
-  auto ca = testpeer::TestCa::Create(dir_ / "raw");
-  ASSERT_TRUE(ca.has_value());
-  testsupport::SetSetting(L"ControlSetting", L"CenterCaFile", ca->caCert);
-  testpeer::RawAnswerPeer peer(testpeer::RawAnswerPeer::Tls{ca->serverCert, ca->serverKey});
-  ASSERT_TRUE(peer.Start());
-  peer.PushAnswer(testpeer::RawAnswerPeer::Ok(""));
-  peer.PushAnswer(testpeer::RawAnswerPeer::FoldedFirstHeader(""));
-  const s3::S3Client client({"https://127.0.0.1:" + std::to_string(peer.Port()), "", 30000, 5000},
-                            {"key-1", "secret-1", ""});
+  const auto peer = StartRawPeer();
+  ASSERT_TRUE(peer);
+  peer->PushAnswer(testpeer::RawAnswerPeer::Ok(""));
+  peer->PushAnswer(testpeer::RawAnswerPeer::FoldedFirstHeader(""));
+  const s3::S3Client client = ClientOf(*peer);
   s3::S3Error error;
   s3::ObjectHead head;
   EXPECT_TRUE(client.HeadObject(kBucket, "k", &head, &error)) << error.message;
   EXPECT_EQ(head.contentLength, 0);
   EXPECT_FALSE(client.HeadObject(kBucket, "k", &head, &error));
   EXPECT_EQ(error.kind, s3::ErrorKind::Transport) << error.message;
-  EXPECT_EQ(peer.AnswerConnections(), (std::vector<int>{1, 1})) << "the first answer's connection was not kept";
-  peer.PushAnswer(testpeer::RawAnswerPeer::Ok(""));
+  EXPECT_EQ(peer->AnswerConnections(), (std::vector<int>{1, 1})) << "the first answer's connection was not kept";
+  peer->PushAnswer(testpeer::RawAnswerPeer::Ok(""));
   EXPECT_TRUE(client.HeadObject(kBucket, "k", &head, &error)) << error.message;
-  peer.Stop();
+  peer->Stop();
 }
 
 // A connection to the store verified under the center's CA serves no call made after the CA

@@ -148,10 +148,12 @@ void RawAnswerPeer::Serve(int fd, int connection) {
         if (answers_.empty()) break;
         answer = std::move(answers_.front());
         answers_.pop_front();
-        answerConnections_.push_back(connection);
+        if (!answer.empty()) answerConnections_.push_back(connection);
       }
-      ++answered_;  // counted first: the client may look at the count as soon as it has the answer
-      if (!send(answer)) break;
+      if (!answer.empty()) {
+        ++answered_;  // counted first: the client may look at the count as soon as it has the answer
+        if (!send(answer)) break;
+      }
       idle = 0;
       continue;
     }

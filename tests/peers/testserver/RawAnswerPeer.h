@@ -51,6 +51,9 @@ class RawAnswerPeer {
   static std::string Ok(const std::string& body);
   // A 200 answer whose first header line is folded (starts with a space), then a normal header.
   static std::string FoldedFirstHeader(const std::string& body);
+  // No answer at all: the request is read and the connection stays open without a byte sent
+  // (not counted as answered).
+  static std::string Silence() { return std::string(); }
 
  private:
   void Accept();
