@@ -138,6 +138,9 @@ bool Backend::Init() {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   // We draw every pixel ourselves: a plain software framebuffer, no GL renderer behind it.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Window managers give a window the focus on the press itself: that press is a click as well,
+  // not only the focus change (SDL would drop it).
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     Log(ToolkitLogLevel::Warning, L"no video driver, running without windows: " + platform::Utf8ToWide(SDL_GetError()));
     g_video = false;

@@ -3,14 +3,18 @@
 // post; a modal window is transient for its owner, so a window manager keeps it above the window
 // it blocks; an X error about a window already destroyed is survived and any other is handed on;
 // dialogs centre on where the window manager really put their owner, and a hidden window comes
-// back there. Skipped when Xvfb or openbox is missing.
+// back there; the first click (through xdotool) on a window without the focus acts.
+// Skipped when Xvfb or openbox is missing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/XSession.h"
 #include "tests/toolkit/SkinFixture.h"
@@ -29,6 +33,17 @@ const char* kDialog =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
     "<Window size=\"200,100\"><VerticalLayout><Button name=\"ok\" height=\"30\" text=\"ok\"/>"
     "</VerticalLayout></Window>";
+
+// A blue caption strip with a language list and a close button on it.
+const char* kCaptioned =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+    "<Window size=\"400,300\" caption=\"0,0,0,32\"><VerticalLayout>"
+    "<HorizontalLayout height=\"32\" bkcolor=\"#FF007FFA\"><Control/>"
+    "<Combo name=\"lang\" width=\"100\" height=\"20\" padding=\"0,6,8,0\" bkcolor=\"#FFFFFFFF\">"
+    "<ListLabelElement name=\"Chinese_c\" text=\"中文(简体)\"/>"
+    "<ListLabelElement name=\"English_u\" text=\"English\" selected=\"true\"/></Combo>"
+    "<Button name=\"closebtn\" width=\"32\" text=\"x\"/></HorizontalLayout>"
+    "<Button name=\"ok\" height=\"30\" text=\"ok\"/><Control/></VerticalLayout></Window>";
 
 const char* kOwner =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
@@ -60,7 +75,7 @@ class OnDisplay : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!XServer::Ready()) GTEST_SKIP() << "no Xvfb with openbox";
-    InstallSkin({{"dlg.xml", kDialog}, {"owner.xml", kOwner}});
+    InstallSkin({{"dlg.xml", kDialog}, {"owner.xml", kOwner}, {"captioned.xml", kCaptioned}});
   }
 };
 
@@ -106,9 +121,9 @@ TEST_F(OnDisplay, AModalWindowIsTransientForItsOwner) {
   owner.DestroyWindow();
 }
 
-// Pumps the loop until `done` holds, at most 5 s.
-bool PumpUntil(const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+// Pumps the loop until `done` holds, at most ms.
+bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (!done() && std::chrono::steady_clock::now() < end) Dispatcher::PumpOnce(20);
   return done();
 }
@@ -160,4 +175,55 @@ TEST_F(OnDisplay, DialogsCentreOnTheOwnersRealPositionAndAHiddenWindowComesBackT
   EXPECT_TRUE(PumpUntil([&] { return ScreenPositionOf(owner.GetNativeId(), x, y) && x == 300 && y == 200; }))
       << x << "," << y;
   owner.DestroyWindow();
+}
+
+namespace {
+
+// Shows the window at x,y and waits until the X server has it there.
+bool ShowAt(RecordingWindow& w, int x, int y) {
+  w.MoveWindow(x, y);
+  w.ShowWindow();
+  int sx = 0, sy = 0;
+  return PumpUntil([&] { return ScreenPositionOf(w.GetNativeId(), sx, sy) && sx == x && sy == y; });
+}
+
+// The screen point at the centre of a control of a shown window.
+POINT CentreOnScreen(RecordingWindow& w, const std::wstring& name) {
+  TestDriver::Layout(w);
+  const RECT r = TestDriver::Find(w, name)->GetPos();
+  return POINT{w.GetWindowPos().x + (r.left + r.right) / 2, w.GetWindowPos().y + (r.top + r.bottom) / 2};
+}
+
+int Xdotool(const std::vector<std::string>& args) { return XServer::Session().Xdotool(args); }
+
+bool ClickOnScreen(POINT pt) {
+  return Xdotool({"mousemove", std::to_string(pt.x), std::to_string(pt.y), "click", "1"}) == 0;
+}
+
+bool Clicked(const RecordingWindow& w, const std::wstring& name) {
+  return std::find(w.events.begin(), w.events.end(), L"click:" + name) != w.events.end();
+}
+
+}  // namespace
+
+// The window manager gives a window the focus on the press itself; that press is a click too.
+TEST_F(OnDisplay, TheFirstClickOnAWindowWithoutTheFocusActs) {
+  RecordingWindow other(L"owner.xml");
+  ASSERT_TRUE(other.Open());
+  ASSERT_TRUE(ShowAt(other, 560, 400));
+  RecordingWindow mine(L"captioned.xml");
+  ASSERT_TRUE(mine.Open());
+  ASSERT_TRUE(ShowAt(mine, 60, 60));
+  const POINT elsewhere = CentreOnScreen(other, L"ok"), ok = CentreOnScreen(mine, L"ok");
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(ClickOnScreen(elsewhere));
+    ASSERT_TRUE(PumpUntil([&] { return HasInputFocus(other.GetNativeId()); }, 10000));
+    mine.events.clear();
+    ASSERT_TRUE(ClickOnScreen(ok));
+    EXPECT_TRUE(PumpUntil([&] { return Clicked(mine, L"ok"); }, 10000)) << "the click that focused the window was lost";
+    EXPECT_TRUE(HasInputFocus(mine.GetNativeId()));
+  }
+  mine.DestroyWindow();
+  other.DestroyWindow();
 }
