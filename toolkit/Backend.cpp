@@ -65,6 +65,14 @@ WPARAM KeyCode(SDL_Keycode key) {
   }
 }
 
+// Where a press moves the window, the window manager moves it (so does any input source, a remote
+// console's included); a window behind a running modal one does not move.
+SDL_HitTestResult SDLCALL HitTest(SDL_Window* native, const SDL_Point* pt, void*) {
+  CWindowWnd* w = WindowRegistry::Lookup(WindowRegistry::FromNativeId(SDL_GetWindowID(native)));
+  CPaintManagerUI* pm = w && w->IsWindowEnabled() ? w->GetPaintManagerPtr() : nullptr;
+  return pm && pm->IsCaptionDragArea(POINT{pt->x, pt->y}) ? SDL_HITTEST_DRAGGABLE : SDL_HITTEST_NORMAL;
+}
+
 void Deliver(std::uint32_t windowId, UINT msg, WPARAM w, LPARAM l) {
   HWND hwnd = WindowRegistry::FromNativeId(windowId);
   if (CWindowWnd* window = WindowRegistry::Lookup(hwnd)) window->HandleMessage(msg, w, l);
@@ -204,6 +212,10 @@ std::uint32_t Backend::CreateNativeWindow(int width, int height, const std::wstr
     Log(ToolkitLogLevel::Error, L"cannot create a window: " + platform::Utf8ToWide(SDL_GetError()));
     return 0;
   }
+  // Drivers without a window manager (offscreen) have nothing to move a window with.
+  if (SDL_SetWindowHitTest(w, &HitTest, nullptr) != 0 && g_inputWait != InputWait::Queue) {
+    Log(ToolkitLogLevel::Warning, L"the caption cannot move a window: " + platform::Utf8ToWide(SDL_GetError()));
+  }
   const std::uint32_t id = SDL_GetWindowID(w);
   if (g_x11Wait) x11::AttachDisplay(id);
   return id;
@@ -282,12 +294,6 @@ SIZE Backend::ScreenSize() {
   SDL_Rect r{0, 0, 1280, 800};
   if (g_video && SDL_GetDisplayUsableBounds(0, &r) != 0) r = SDL_Rect{0, 0, 1280, 800};
   return SIZE{r.w, r.h};
-}
-
-POINT Backend::GlobalMouse() {
-  int x = 0, y = 0;
-  if (g_video) SDL_GetGlobalMouseState(&x, &y);
-  return POINT{x, y};
 }
 
 bool Backend::PumpEvents() {

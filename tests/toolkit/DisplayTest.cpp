@@ -3,7 +3,9 @@
 // post; a modal window is transient for its owner, so a window manager keeps it above the window
 // it blocks; an X error about a window already destroyed is survived and any other is handed on;
 // dialogs centre on where the window manager really put their owner, and a hidden window comes
-// back there; the first click (through xdotool) on a window without the focus acts.
+// back there; input through xdotool (XTest, as a remote console sends it): the first click on a
+// window without the focus acts, a drag of the caption moves the window and the caption's controls
+// still take their clicks.
 // Skipped when Xvfb or openbox is missing.
 #include <gtest/gtest.h>
 
@@ -22,6 +24,7 @@
 #include "toolkit/Backend.h"
 #include "toolkit/Dispatcher.h"
 #include "toolkit/TestDriver.h"
+#include "toolkit/WindowRegistry.h"
 #include "toolkit/X11Display.h"
 
 using namespace toolkit;
@@ -226,4 +229,41 @@ TEST_F(OnDisplay, TheFirstClickOnAWindowWithoutTheFocusActs) {
   }
   mine.DestroyWindow();
   other.DestroyWindow();
+}
+
+// XTest input, as a remote console sends it: the window manager moves the window by the drag's
+// distance, and the language list and the close button on the caption take their clicks.
+TEST_F(OnDisplay, ADragOfTheCaptionMovesTheWindowWhoseCaptionControlsStillTakeClicks) {
+  RecordingWindow w(L"captioned.xml");
+  const HWND hwnd = w.Open();
+  ASSERT_TRUE(hwnd);
+  ASSERT_TRUE(ShowAt(w, 100, 100));
+  ASSERT_TRUE(ClickOnScreen(CentreOnScreen(w, L"lang")));
+  EXPECT_TRUE(PumpUntil([&] { return w.GetPaintManager().GetOverlay() != nullptr; }, 10000)) << "the list did not open";
+  ASSERT_TRUE(ClickOnScreen(CentreOnScreen(w, L"lang")));
+  EXPECT_TRUE(PumpUntil([&] { return w.GetPaintManager().GetOverlay() == nullptr; }, 10000)) << "the list did not close";
+
+  // From the empty left part of the strip, 150 to the right and 90 down.
+  const int fromX = 100 + 20, fromY = 100 + 16, dx = 150, dy = 90;
+  ASSERT_EQ(Xdotool({"mousemove", std::to_string(fromX), std::to_string(fromY), "mousedown", "1"}), 0);
+  int x = 0, y = 0;
+  // The window manager follows the pointer once it took the move over: until it moves the window,
+  // the pointer goes back and forth by a pixel, so a motion reaches it after it took over.
+  bool moving = false;
+  for (int step = 0; step < 100 && !moving; ++step) {
+    const int jitter = step % 2;
+    ASSERT_EQ(Xdotool({"mousemove", std::to_string(fromX + dx + jitter), std::to_string(fromY + dy)}), 0);
+    moving = PumpUntil([&] { return ScreenPositionOf(w.GetNativeId(), x, y) && x != 100; }, 100);
+  }
+  ASSERT_EQ(Xdotool({"mousemove", std::to_string(fromX + dx), std::to_string(fromY + dy)}), 0);
+  EXPECT_TRUE(PumpUntil([&] { return ScreenPositionOf(w.GetNativeId(), x, y) && x == 100 + dx && y == 100 + dy; }, 10000))
+      << "the window is at " << x << "," << y;
+  ASSERT_EQ(Xdotool({"mouseup", "1"}), 0);
+  EXPECT_TRUE(PumpUntil([&] { return w.GetWindowPos().x == 100 + dx && w.GetWindowPos().y == 100 + dy; }))
+      << "the window follows its position at " << w.GetWindowPos().x << "," << w.GetWindowPos().y;
+  EXPECT_TRUE(w.closes.empty());
+
+  ASSERT_TRUE(ClickOnScreen(CentreOnScreen(w, L"closebtn")));
+  EXPECT_TRUE(PumpUntil([&] { return !WindowRegistry::IsAlive(hwnd); }, 10000)) << "the close button took no click";
+  w.DestroyWindow();
 }
