@@ -290,10 +290,15 @@ void Backend::Present(std::uint32_t id, cairo_surface_t* surface) {
 
 std::uint64_t Backend::PresentedFrames() { return g_presented; }
 
-SIZE Backend::ScreenSize() {
-  SDL_Rect r{0, 0, 1280, 800};
-  if (g_video && SDL_GetDisplayUsableBounds(0, &r) != 0) r = SDL_Rect{0, 0, 1280, 800};
-  return SIZE{r.w, r.h};
+RECT Backend::UsableArea(const RECT& window) {
+  const SDL_Rect headless{0, 0, 1280, 800};
+  SDL_Rect r = headless;
+  if (g_video) {
+    const SDL_Rect w{window.left, window.top, window.Width(), window.Height()};
+    const int display = SDL_GetRectDisplayIndex(&w);
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &r) != 0) r = headless;
+  }
+  return RECT{r.x, r.y, r.x + r.w, r.y + r.h};
 }
 
 bool Backend::PumpEvents() {

@@ -44,8 +44,9 @@ class Backend {
   static void Present(std::uint32_t id, cairo_surface_t* surface);
   // Frames presented so far, all windows together (benchmarks count repaints with it).
   static std::uint64_t PresentedFrames();
-  // Screen size for centring (a default when headless).
-  static SIZE ScreenSize();
+  // The usable area (the screen without panels) of the display that holds `window`, or is nearest
+  // to it; 1280x800 at 0,0 when headless.
+  static RECT UsableArea(const RECT& window);
   // Reads pending native events and delivers them as window messages. True when any arrived.
   static bool PumpEvents();
   // The mouse cursor for the control under it: an I-beam over edits, a hand over link buttons.

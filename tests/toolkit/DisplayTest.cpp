@@ -3,9 +3,9 @@
 // post; a modal window is transient for its owner, so a window manager keeps it above the window
 // it blocks; an X error about a window already destroyed is survived and any other is handed on;
 // dialogs centre on where the window manager really put their owner, and a hidden window comes
-// back there; input through xdotool (XTest, as a remote console sends it): the first click on a
-// window without the focus acts, a drag of the caption moves the window and the caption's controls
-// still take their clicks.
+// back there; a centred dialog lies on the screen wherever its owner is; input through xdotool
+// (XTest, as a remote console sends it): the first click on a window without the focus acts, a
+// drag of the caption moves the window and the caption's controls still take their clicks.
 // Skipped when Xvfb or openbox is missing.
 #include <gtest/gtest.h>
 
@@ -48,6 +48,17 @@ const char* kCaptioned =
     "<Button name=\"closebtn\" width=\"32\" text=\"x\"/></HorizontalLayout>"
     "<Button name=\"ok\" height=\"30\" text=\"ok\"/><Control/></VerticalLayout></Window>";
 
+// Larger than the session's screen.
+const char* kHuge =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+    "<Window size=\"1200,900\"><VerticalLayout><Button name=\"ok\" height=\"30\" text=\"ok\"/>"
+    "</VerticalLayout></Window>";
+
+const char* kWork =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+    "<Window size=\"580,544\"><VerticalLayout><Button name=\"ok\" height=\"30\" text=\"ok\"/>"
+    "</VerticalLayout></Window>";
+
 const char* kOwner =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
     "<Window size=\"400,300\"><VerticalLayout><Button name=\"ok\" height=\"30\" text=\"ok\"/>"
@@ -78,7 +89,8 @@ class OnDisplay : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!XServer::Ready()) GTEST_SKIP() << "no Xvfb with openbox";
-    InstallSkin({{"dlg.xml", kDialog}, {"owner.xml", kOwner}, {"captioned.xml", kCaptioned}});
+    InstallSkin({{"dlg.xml", kDialog}, {"owner.xml", kOwner}, {"captioned.xml", kCaptioned}, {"huge.xml", kHuge},
+                 {"work.xml", kWork}});
   }
 };
 
@@ -182,6 +194,9 @@ TEST_F(OnDisplay, DialogsCentreOnTheOwnersRealPositionAndAHiddenWindowComesBackT
 
 namespace {
 
+// The session's screen: 1024x768, no panels.
+constexpr int kScreenWidth = 1024, kScreenHeight = 768;
+
 // Shows the window at x,y and waits until the X server has it there.
 bool ShowAt(RecordingWindow& w, int x, int y) {
   w.MoveWindow(x, y);
@@ -266,4 +281,41 @@ TEST_F(OnDisplay, ADragOfTheCaptionMovesTheWindowWhoseCaptionControlsStillTakeCl
   ASSERT_TRUE(ClickOnScreen(CentreOnScreen(w, L"closebtn")));
   EXPECT_TRUE(PumpUntil([&] { return !WindowRegistry::IsAlive(hwnd); }, 10000)) << "the close button took no click";
   w.DestroyWindow();
+}
+
+// Centred on an owner near an edge, a dialog is moved onto the screen, as little as needed; one
+// larger than the screen keeps its top-left corner (its caption) on it.
+TEST_F(OnDisplay, ACentredDialogLiesOnTheScreenWhereverItsOwnerIs) {
+  // The owner is 400x300; the dialog 580x544, centred on it 90 to the left and 122 above.
+  const struct { const wchar_t* dialog; int ownerX, ownerY, x, y; } cases[] = {
+      {L"work.xml", 300, 200, 210, 78},    // in the middle: centred
+      {L"work.xml", 300, 0, 210, 0},       // at the top edge
+      {L"work.xml", 300, 468, 210, 224},   // at the bottom edge
+      {L"work.xml", 0, 200, 0, 78},        // at the left edge
+      {L"work.xml", 624, 200, 444, 78},    // at the right edge
+      {L"work.xml", 0, 0, 0, 0},           // top left corner
+      {L"work.xml", 624, 468, 444, 224},   // bottom right corner
+      {L"huge.xml", 624, 468, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.ownerX << "," << c.ownerY);
+    RecordingWindow owner(L"owner.xml");
+    ASSERT_TRUE(owner.Open());
+    ASSERT_TRUE(ShowAt(owner, c.ownerX, c.ownerY));
+    RecordingWindow dlg(c.dialog);
+    ASSERT_TRUE(dlg.Open(owner.GetHWND()));
+    dlg.CenterWindow();
+    EXPECT_EQ(dlg.GetWindowPos().x, c.x);
+    EXPECT_EQ(dlg.GetWindowPos().y, c.y);
+    dlg.ShowWindow();
+    int x = 0, y = 0;
+    EXPECT_TRUE(PumpUntil([&] { return ScreenPositionOf(dlg.GetNativeId(), x, y) && x == c.x && y == c.y; }))
+        << "on the screen at " << x << "," << y;
+    if (c.dialog == std::wstring(L"work.xml")) {
+      EXPECT_LE(x + dlg.GetClientSize().cx, kScreenWidth);
+      EXPECT_LE(y + dlg.GetClientSize().cy, kScreenHeight);
+    }
+    dlg.DestroyWindow();
+    owner.DestroyWindow();
+  }
 }
