@@ -53,9 +53,8 @@ void CPaintManagerUI::SetHot(CControlUI* control, POINT pt) {
 bool CPaintManagerUI::IsCaptionDragArea(POINT pt) const {
   // An open drop-down takes the press first: it closes.
   if (!root_ || overlay_ || captionHeight_ <= 0 || pt.y < 0 || pt.y >= captionHeight_) return false;
-  CControlUI* hit = FindControl(pt);
-  if (hit && !hit->IsEnabled()) return true;
-  return !hit || !(dynamic_cast<CButtonUI*>(hit) || hit->IsFocusable());
+  const CControlUI* hit = FindControl(pt);
+  return !hit || !hit->IsEnabled() || !(dynamic_cast<const CButtonUI*>(hit) || hit->IsFocusable());
 }
 
 void CPaintManagerUI::OnMouseMove(POINT pt) {
