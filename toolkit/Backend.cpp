@@ -65,6 +65,14 @@ WPARAM KeyCode(SDL_Keycode key) {
   }
 }
 
+// Where a press moves the window, the window manager moves it (so does any input source, a remote
+// console's included); a window behind a running modal one does not move.
+SDL_HitTestResult SDLCALL HitTest(SDL_Window* native, const SDL_Point* pt, void*) {
+  CWindowWnd* w = WindowRegistry::Lookup(WindowRegistry::FromNativeId(SDL_GetWindowID(native)));
+  CPaintManagerUI* pm = w && w->IsWindowEnabled() ? w->GetPaintManagerPtr() : nullptr;
+  return pm && pm->IsCaptionDragArea(POINT{pt->x, pt->y}) ? SDL_HITTEST_DRAGGABLE : SDL_HITTEST_NORMAL;
+}
+
 void Deliver(std::uint32_t windowId, UINT msg, WPARAM w, LPARAM l) {
   HWND hwnd = WindowRegistry::FromNativeId(windowId);
   if (CWindowWnd* window = WindowRegistry::Lookup(hwnd)) window->HandleMessage(msg, w, l);
@@ -138,6 +146,9 @@ bool Backend::Init() {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   // We draw every pixel ourselves: a plain software framebuffer, no GL renderer behind it.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Window managers give a window the focus on the press itself: that press is a click as well,
+  // not only the focus change (SDL would drop it).
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     Log(ToolkitLogLevel::Warning, L"no video driver, running without windows: " + platform::Utf8ToWide(SDL_GetError()));
     g_video = false;
@@ -200,6 +211,10 @@ std::uint32_t Backend::CreateNativeWindow(int width, int height, const std::wstr
   if (!w) {
     Log(ToolkitLogLevel::Error, L"cannot create a window: " + platform::Utf8ToWide(SDL_GetError()));
     return 0;
+  }
+  // Drivers without a window manager (offscreen) have nothing to move a window with.
+  if (SDL_SetWindowHitTest(w, &HitTest, nullptr) != 0 && g_inputWait != InputWait::Queue) {
+    Log(ToolkitLogLevel::Warning, L"the caption cannot move a window: " + platform::Utf8ToWide(SDL_GetError()));
   }
   const std::uint32_t id = SDL_GetWindowID(w);
   if (g_x11Wait) x11::AttachDisplay(id);
@@ -275,16 +290,15 @@ void Backend::Present(std::uint32_t id, cairo_surface_t* surface) {
 
 std::uint64_t Backend::PresentedFrames() { return g_presented; }
 
-SIZE Backend::ScreenSize() {
-  SDL_Rect r{0, 0, 1280, 800};
-  if (g_video && SDL_GetDisplayUsableBounds(0, &r) != 0) r = SDL_Rect{0, 0, 1280, 800};
-  return SIZE{r.w, r.h};
-}
-
-POINT Backend::GlobalMouse() {
-  int x = 0, y = 0;
-  if (g_video) SDL_GetGlobalMouseState(&x, &y);
-  return POINT{x, y};
+RECT Backend::UsableArea(const RECT& window) {
+  const SDL_Rect headless{0, 0, 1280, 800};
+  SDL_Rect r = headless;
+  if (g_video) {
+    const SDL_Rect w{window.left, window.top, window.Width(), window.Height()};
+    const int display = SDL_GetRectDisplayIndex(&w);
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &r) != 0) r = headless;
+  }
+  return RECT{r.x, r.y, r.x + r.w, r.y + r.h};
 }
 
 bool Backend::PumpEvents() {

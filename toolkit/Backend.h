@@ -26,7 +26,8 @@ class Backend {
   static bool WaitForEvents(int ms);
   // Any thread: ends a WaitForEvents of the user-interface thread (nothing before Init).
   static void Wake();
-  // A hidden borderless native window; 0 when headless or on failure.
+  // A hidden borderless native window; 0 when headless or on failure. A press on its caption strip
+  // (CPaintManagerUI::IsCaptionDragArea) hands the move to the window manager.
   static std::uint32_t CreateNativeWindow(int width, int height, const std::wstring& title);
   static void DestroyNativeWindow(std::uint32_t id);
   static void ShowNativeWindow(std::uint32_t id, bool show);
@@ -43,9 +44,9 @@ class Backend {
   static void Present(std::uint32_t id, cairo_surface_t* surface);
   // Frames presented so far, all windows together (benchmarks count repaints with it).
   static std::uint64_t PresentedFrames();
-  // Screen size for centring (a default when headless).
-  static SIZE ScreenSize();
-  static POINT GlobalMouse();
+  // The usable area (the screen without panels) of the display that holds `window`, or is nearest
+  // to it; 1280x800 at 0,0 when headless.
+  static RECT UsableArea(const RECT& window);
   // Reads pending native events and delivers them as window messages. True when any arrived.
   static bool PumpEvents();
   // The mouse cursor for the control under it: an I-beam over edits, a hand over link buttons.

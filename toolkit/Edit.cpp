@@ -88,6 +88,14 @@ void CEditUI::InsertText(const std::wstring& input) {
   if (changed) Changed();
 }
 
+// A digits-only field takes a paste whole or not at all: dropping its other characters would make
+// another number ("10.5" is not 105).
+void CEditUI::Paste() {
+  const std::wstring text = Backend::GetClipboardText();
+  if (numberOnly_ && std::any_of(text.begin(), text.end(), [](wchar_t c) { return c < L'0' || c > L'9'; })) return;
+  InsertText(text);
+}
+
 void CEditUI::Changed() {
   Invalidate();
   if (manager_) manager_->SendNotify(this, L"textchanged");
@@ -114,7 +122,7 @@ bool CEditUI::OnKey(WPARAM key, LPARAM mods) {
     Backend::SetClipboardText(text_.substr(static_cast<size_t>(std::min(caret_, anchor_)), static_cast<size_t>(std::abs(caret_ - anchor_))));
     DeleteSelection();
     Changed();
-  } else if (ctrl && key == VK_V) { if (!readOnly_) InsertText(Backend::GetClipboardText()); }
+  } else if (ctrl && key == VK_V) { if (!readOnly_) Paste(); }
   else if (key == VK_BACK || key == VK_DELETE) {
     if (readOnly_) return true;
     if (!DeleteSelection()) {

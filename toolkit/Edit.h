@@ -43,6 +43,7 @@ class CEditUI : public CLabelUI {
   void MaterializeText();
   int OffsetToIndex(int x) const;
   void InsertText(const std::wstring& text);
+  void Paste();
   bool DeleteSelection();
   void MoveCaret(int index, bool extend);
   bool OnKey(WPARAM key, LPARAM mods);

@@ -1,6 +1,7 @@
 // CPaintManagerUI: one per window. Owns the window's control tree, fonts and default attribute
-// lists, routes input to controls (hover, capture, focus, drop-downs, caption dragging), sends
-// notifications, keeps control timers and draws the tree into the window's pixel buffer.
+// lists, routes input to controls (hover, capture, focus, drop-downs), says where its caption
+// moves the window, sends notifications, keeps control timers and draws the tree into the
+// window's pixel buffer.
 // Its static part holds the process-wide settings (skin archive, shared fonts, icons) and the
 // message loop. User-interface thread only.
 #pragma once
@@ -50,6 +51,9 @@ class CPaintManagerUI {
   SIZE GetClientSize() const { return size_; }
   void SetCaptionHeight(int height) { captionHeight_ = height; }
   int GetCaptionHeight() const { return captionHeight_; }
+  // True where a press on the window moves it (the window manager does): the caption strip, but
+  // not its buttons and controls that take the focus, and nowhere while a drop-down is open.
+  bool IsCaptionDragArea(POINT pt) const;
 
   // Fonts: a window's own font wins over a shared font of the same id.
   void AddFont(int id, const FontInfo& font, bool shared);
@@ -136,7 +140,6 @@ class CPaintManagerUI {
   bool OnKeyDown(WPARAM key, LPARAM mods);
   void MoveFocus(CControlUI* control);
   void SetHot(CControlUI* control, POINT pt);
-  bool InCaption(POINT pt, CControlUI* hit) const;
   void HideToolTip();
   CControlUI* HotCandidate(POINT pt) const;
   void PaintToolTip(cairo_t* cr);
@@ -154,8 +157,6 @@ class CPaintManagerUI {
   Color focusMarkColor_ = 0;
   bool dirty_ = true;
   bool needLayout_ = true;
-  bool dragging_ = false;
-  POINT dragMouse_, dragWindow_;
   POINT mouse_;
   std::uint64_t hoverSinceMs_ = 0;
   bool pointerInside_ = false;  // a mouse move arrived since the pointer entered

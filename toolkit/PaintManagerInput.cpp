@@ -1,12 +1,11 @@
-// CPaintManagerUI: mouse and keyboard routing (hover, capture, focus, drop-downs, caption dragging).
+// CPaintManagerUI: mouse and keyboard routing (hover, capture, focus, drop-downs) and where the
+// caption strip lets the window manager move the window.
 #include <algorithm>
 
 #include "toolkit/Backend.h"
 #include "toolkit/Button.h"
 #include "toolkit/Messages.h"
 #include "toolkit/PaintManager.h"
-#include "toolkit/Window.h"
-#include "toolkit/WindowRegistry.h"
 
 namespace toolkit {
 
@@ -51,9 +50,11 @@ void CPaintManagerUI::SetHot(CControlUI* control, POINT pt) {
   Backend::SetCursorFor(hot_);
 }
 
-bool CPaintManagerUI::InCaption(POINT pt, CControlUI* hit) const {
-  if (captionHeight_ <= 0 || pt.y < 0 || pt.y >= captionHeight_) return false;
-  return !hit || !(dynamic_cast<CButtonUI*>(hit) || hit->IsFocusable());
+bool CPaintManagerUI::IsCaptionDragArea(POINT pt) const {
+  // An open drop-down takes the press first: it closes.
+  if (!root_ || overlay_ || captionHeight_ <= 0 || pt.y < 0 || pt.y >= captionHeight_) return false;
+  const CControlUI* hit = FindControl(pt);
+  return !hit || !hit->IsEnabled() || !(dynamic_cast<const CButtonUI*>(hit) || hit->IsFocusable());
 }
 
 void CPaintManagerUI::OnMouseMove(POINT pt) {
@@ -66,13 +67,6 @@ void CPaintManagerUI::OnMouseMove(POINT pt) {
     hoverArmed_ = true;
   }
   mouse_ = pt;
-  if (dragging_) {
-    POINT now = Backend::GlobalMouse();
-    if (CWindowWnd* w = WindowRegistry::Lookup(hwnd_)) {
-      w->MoveWindow(dragWindow_.x + now.x - dragMouse_.x, dragWindow_.y + now.y - dragMouse_.y);
-    }
-    return;
-  }
   bool inOverlay = overlay_ && overlay_->GetPos().Contains(pt);
   CControlUI* target = inOverlay ? overlay_ : FindControl(pt);
   if (target && !target->IsEnabled()) target = nullptr;
@@ -109,20 +103,9 @@ void CPaintManagerUI::OnButtonDown(POINT pt, bool doubleClick) {
     if (e.handled) return;
     capture_ = nullptr;
   }
-  if (InCaption(pt, hit && hit->IsEnabled() ? hit : nullptr)) {
-    if (CWindowWnd* w = WindowRegistry::Lookup(hwnd_)) {
-      dragging_ = true;
-      dragMouse_ = Backend::GlobalMouse();
-      dragWindow_ = w->GetWindowPos();
-    }
-  }
 }
 
 void CPaintManagerUI::OnButtonUp(POINT pt) {
-  if (dragging_) {
-    dragging_ = false;
-    return;
-  }
   if (overlay_ && overlay_->GetPos().Contains(pt)) {
     ControlEvent e{EventKind::ButtonUp, pt};
     overlay_->DoEvent(e);

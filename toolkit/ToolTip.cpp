@@ -43,7 +43,7 @@ CControlUI* CPaintManagerUI::HotCandidate(POINT pt) const {
 }
 
 int CPaintManagerUI::MillisToToolTip() const {
-  if (tooltipShown_ || hoverSettled_ || !hoverArmed_ || capture_ || overlay_ || dragging_) return -1;
+  if (tooltipShown_ || hoverSettled_ || !hoverArmed_ || capture_ || overlay_) return -1;
   std::uint64_t now = NowMs(), due = hoverSinceMs_ + kToolTipDelayMs;
   return now >= due ? 0 : static_cast<int>(due - now);
 }

@@ -1,6 +1,8 @@
 // CWindowWnd: creation, modal loops, closing and destruction of windows.
 #include "toolkit/Window.h"
 
+#include <algorithm>
+
 #include "toolkit/Backend.h"
 #include "toolkit/Dispatcher.h"
 #include "toolkit/Log.h"
@@ -95,15 +97,15 @@ void CWindowWnd::Close(UINT ret) {
 }
 
 void CWindowWnd::CenterWindow() {
-  SIZE area = Backend::ScreenSize();
-  POINT origin{0, 0};
+  RECT area = Backend::UsableArea(RECT{pos_.x, pos_.y, pos_.x + size_.cx, pos_.y + size_.cy});
   if (CWindowWnd* o = WindowRegistry::Lookup(parent_)) {
-    if (o->IsWindowVisible()) {
-      area = o->size_;
-      origin = o->pos_;
-    }
+    if (o->IsWindowVisible()) area = RECT{o->pos_.x, o->pos_.y, o->pos_.x + o->size_.cx, o->pos_.y + o->size_.cy};
   }
-  MoveWindow(origin.x + (area.cx - size_.cx) / 2, origin.y + (area.cy - size_.cy) / 2);
+  const int x = area.left + (area.Width() - size_.cx) / 2, y = area.top + (area.Height() - size_.cy) / 2;
+  // On the screen, moved as little as needed; a window larger than the screen keeps its caption on it.
+  const RECT screen = Backend::UsableArea(RECT{x, y, x + size_.cx, y + size_.cy});
+  MoveWindow(std::max(screen.left, std::min(x, screen.right - size_.cx)),
+             std::max(screen.top, std::min(y, screen.bottom - size_.cy)));
 }
 
 void CWindowWnd::SetIcon(UINT resourceId) {

@@ -3,14 +3,20 @@
 // post; a modal window is transient for its owner, so a window manager keeps it above the window
 // it blocks; an X error about a window already destroyed is survived and any other is handed on;
 // dialogs centre on where the window manager really put their owner, and a hidden window comes
-// back there. Skipped when Xvfb or openbox is missing.
+// back there; a centred dialog lies on the screen wherever its owner is; input through xdotool
+// (XTest, as a remote console sends it): the first click on a window without the focus acts, a
+// drag of the caption moves the window and the caption's controls still take their clicks.
+// Skipped when Xvfb or openbox is missing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/XSession.h"
 #include "tests/toolkit/SkinFixture.h"
@@ -18,6 +24,7 @@
 #include "toolkit/Backend.h"
 #include "toolkit/Dispatcher.h"
 #include "toolkit/TestDriver.h"
+#include "toolkit/WindowRegistry.h"
 #include "toolkit/X11Display.h"
 
 using namespace toolkit;
@@ -28,6 +35,28 @@ namespace {
 const char* kDialog =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
     "<Window size=\"200,100\"><VerticalLayout><Button name=\"ok\" height=\"30\" text=\"ok\"/>"
+    "</VerticalLayout></Window>";
+
+// A blue caption strip with a language list and a close button on it.
+const char* kCaptioned =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+    "<Window size=\"400,300\" caption=\"0,0,0,32\"><VerticalLayout>"
+    "<HorizontalLayout height=\"32\" bkcolor=\"#FF007FFA\"><Control/>"
+    "<Combo name=\"lang\" width=\"100\" height=\"20\" padding=\"0,6,8,0\" bkcolor=\"#FFFFFFFF\">"
+    "<ListLabelElement name=\"Chinese_c\" text=\"中文(简体)\"/>"
+    "<ListLabelElement name=\"English_u\" text=\"English\" selected=\"true\"/></Combo>"
+    "<Button name=\"closebtn\" width=\"32\" text=\"x\"/></HorizontalLayout>"
+    "<Button name=\"ok\" height=\"30\" text=\"ok\"/><Control/></VerticalLayout></Window>";
+
+// Larger than the session's screen.
+const char* kHuge =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+    "<Window size=\"1200,900\"><VerticalLayout><Button name=\"ok\" height=\"30\" text=\"ok\"/>"
+    "</VerticalLayout></Window>";
+
+const char* kWork =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+    "<Window size=\"580,544\"><VerticalLayout><Button name=\"ok\" height=\"30\" text=\"ok\"/>"
     "</VerticalLayout></Window>";
 
 const char* kOwner =
@@ -60,7 +89,8 @@ class OnDisplay : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!XServer::Ready()) GTEST_SKIP() << "no Xvfb with openbox";
-    InstallSkin({{"dlg.xml", kDialog}, {"owner.xml", kOwner}});
+    InstallSkin({{"dlg.xml", kDialog}, {"owner.xml", kOwner}, {"captioned.xml", kCaptioned}, {"huge.xml", kHuge},
+                 {"work.xml", kWork}});
   }
 };
 
@@ -106,9 +136,9 @@ TEST_F(OnDisplay, AModalWindowIsTransientForItsOwner) {
   owner.DestroyWindow();
 }
 
-// Pumps the loop until `done` holds, at most 5 s.
-bool PumpUntil(const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+// Pumps the loop until `done` holds, at most ms.
+bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (!done() && std::chrono::steady_clock::now() < end) Dispatcher::PumpOnce(20);
   return done();
 }
@@ -160,4 +190,132 @@ TEST_F(OnDisplay, DialogsCentreOnTheOwnersRealPositionAndAHiddenWindowComesBackT
   EXPECT_TRUE(PumpUntil([&] { return ScreenPositionOf(owner.GetNativeId(), x, y) && x == 300 && y == 200; }))
       << x << "," << y;
   owner.DestroyWindow();
+}
+
+namespace {
+
+// The session's screen: 1024x768, no panels.
+constexpr int kScreenWidth = 1024, kScreenHeight = 768;
+
+// Shows the window at x,y and waits until the X server has it there.
+bool ShowAt(RecordingWindow& w, int x, int y) {
+  w.MoveWindow(x, y);
+  w.ShowWindow();
+  int sx = 0, sy = 0;
+  return PumpUntil([&] { return ScreenPositionOf(w.GetNativeId(), sx, sy) && sx == x && sy == y; });
+}
+
+// The screen point at the centre of a control of a shown window.
+POINT CentreOnScreen(RecordingWindow& w, const std::wstring& name) {
+  TestDriver::Layout(w);
+  const RECT r = TestDriver::Find(w, name)->GetPos();
+  return POINT{w.GetWindowPos().x + (r.left + r.right) / 2, w.GetWindowPos().y + (r.top + r.bottom) / 2};
+}
+
+int Xdotool(const std::vector<std::string>& args) { return XServer::Session().Xdotool(args); }
+
+bool ClickOnScreen(POINT pt) {
+  return Xdotool({"mousemove", std::to_string(pt.x), std::to_string(pt.y), "click", "1"}) == 0;
+}
+
+bool Clicked(const RecordingWindow& w, const std::wstring& name) {
+  return std::find(w.events.begin(), w.events.end(), L"click:" + name) != w.events.end();
+}
+
+}  // namespace
+
+// The window manager gives a window the focus on the press itself; that press is a click too.
+TEST_F(OnDisplay, TheFirstClickOnAWindowWithoutTheFocusActs) {
+  RecordingWindow other(L"owner.xml");
+  ASSERT_TRUE(other.Open());
+  ASSERT_TRUE(ShowAt(other, 560, 400));
+  RecordingWindow mine(L"captioned.xml");
+  ASSERT_TRUE(mine.Open());
+  ASSERT_TRUE(ShowAt(mine, 60, 60));
+  const POINT elsewhere = CentreOnScreen(other, L"ok"), ok = CentreOnScreen(mine, L"ok");
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(ClickOnScreen(elsewhere));
+    ASSERT_TRUE(PumpUntil([&] { return HasInputFocus(other.GetNativeId()); }, 10000));
+    mine.events.clear();
+    ASSERT_TRUE(ClickOnScreen(ok));
+    EXPECT_TRUE(PumpUntil([&] { return Clicked(mine, L"ok"); }, 10000)) << "the click that focused the window was lost";
+    EXPECT_TRUE(HasInputFocus(mine.GetNativeId()));
+  }
+  mine.DestroyWindow();
+  other.DestroyWindow();
+}
+
+// XTest input, as a remote console sends it: the window manager moves the window by the drag's
+// distance, and the language list and the close button on the caption take their clicks.
+TEST_F(OnDisplay, ADragOfTheCaptionMovesTheWindowWhoseCaptionControlsStillTakeClicks) {
+  RecordingWindow w(L"captioned.xml");
+  const HWND hwnd = w.Open();
+  ASSERT_TRUE(hwnd);
+  ASSERT_TRUE(ShowAt(w, 100, 100));
+  ASSERT_TRUE(ClickOnScreen(CentreOnScreen(w, L"lang")));
+  EXPECT_TRUE(PumpUntil([&] { return w.GetPaintManager().GetOverlay() != nullptr; }, 10000)) << "the list did not open";
+  ASSERT_TRUE(ClickOnScreen(CentreOnScreen(w, L"lang")));
+  EXPECT_TRUE(PumpUntil([&] { return w.GetPaintManager().GetOverlay() == nullptr; }, 10000)) << "the list did not close";
+
+  // From the empty left part of the strip, 150 to the right and 90 down.
+  const int fromX = 100 + 20, fromY = 100 + 16, dx = 150, dy = 90;
+  ASSERT_EQ(Xdotool({"mousemove", std::to_string(fromX), std::to_string(fromY), "mousedown", "1"}), 0);
+  int x = 0, y = 0;
+  // The window manager follows the pointer once it took the move over: until it moves the window,
+  // the pointer goes back and forth by a pixel, so a motion reaches it after it took over.
+  bool moving = false;
+  for (int step = 0; step < 100 && !moving; ++step) {
+    const int jitter = step % 2;
+    ASSERT_EQ(Xdotool({"mousemove", std::to_string(fromX + dx + jitter), std::to_string(fromY + dy)}), 0);
+    moving = PumpUntil([&] { return ScreenPositionOf(w.GetNativeId(), x, y) && x != 100; }, 100);
+  }
+  ASSERT_EQ(Xdotool({"mousemove", std::to_string(fromX + dx), std::to_string(fromY + dy)}), 0);
+  EXPECT_TRUE(PumpUntil([&] { return ScreenPositionOf(w.GetNativeId(), x, y) && x == 100 + dx && y == 100 + dy; }, 10000))
+      << "the window is at " << x << "," << y;
+  ASSERT_EQ(Xdotool({"mouseup", "1"}), 0);
+  EXPECT_TRUE(PumpUntil([&] { return w.GetWindowPos().x == 100 + dx && w.GetWindowPos().y == 100 + dy; }))
+      << "the window follows its position at " << w.GetWindowPos().x << "," << w.GetWindowPos().y;
+  EXPECT_TRUE(w.closes.empty());
+
+  ASSERT_TRUE(ClickOnScreen(CentreOnScreen(w, L"closebtn")));
+  EXPECT_TRUE(PumpUntil([&] { return !WindowRegistry::IsAlive(hwnd); }, 10000)) << "the close button took no click";
+  w.DestroyWindow();
+}
+
+// Centred on an owner near an edge, a dialog is moved onto the screen, as little as needed; one
+// larger than the screen keeps its top-left corner (its caption) on it.
+TEST_F(OnDisplay, ACentredDialogLiesOnTheScreenWhereverItsOwnerIs) {
+  // The owner is 400x300; the dialog 580x544, centred on it 90 to the left and 122 above.
+  const struct { const wchar_t* dialog; int ownerX, ownerY, x, y; } cases[] = {
+      {L"work.xml", 300, 200, 210, 78},    // in the middle: centred
+      {L"work.xml", 300, 0, 210, 0},       // at the top edge
+      {L"work.xml", 300, 468, 210, 224},   // at the bottom edge
+      {L"work.xml", 0, 200, 0, 78},        // at the left edge
+      {L"work.xml", 624, 200, 444, 78},    // at the right edge
+      {L"work.xml", 0, 0, 0, 0},           // top left corner
+      {L"work.xml", 624, 468, 444, 224},   // bottom right corner
+      {L"huge.xml", 624, 468, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.ownerX << "," << c.ownerY);
+    RecordingWindow owner(L"owner.xml");
+    ASSERT_TRUE(owner.Open());
+    ASSERT_TRUE(ShowAt(owner, c.ownerX, c.ownerY));
+    RecordingWindow dlg(c.dialog);
+    ASSERT_TRUE(dlg.Open(owner.GetHWND()));
+    dlg.CenterWindow();
+    EXPECT_EQ(dlg.GetWindowPos().x, c.x);
+    EXPECT_EQ(dlg.GetWindowPos().y, c.y);
+    dlg.ShowWindow();
+    int x = 0, y = 0;
+    EXPECT_TRUE(PumpUntil([&] { return ScreenPositionOf(dlg.GetNativeId(), x, y) && x == c.x && y == c.y; }))
+        << "on the screen at " << x << "," << y;
+    if (c.dialog == std::wstring(L"work.xml")) {
+      EXPECT_LE(x + dlg.GetClientSize().cx, kScreenWidth);
+      EXPECT_LE(y + dlg.GetClientSize().cy, kScreenHeight);
+    }
+    dlg.DestroyWindow();
+    owner.DestroyWindow();
+  }
 }

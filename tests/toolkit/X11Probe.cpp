@@ -45,6 +45,15 @@ bool ScreenPositionOf(std::uint32_t sdlWindowId, int& x, int& y) {
   return XTranslateCoordinates(d, info.info.x11.window, DefaultRootWindow(d), 0, 0, &x, &y, &child);
 }
 
+bool HasInputFocus(std::uint32_t sdlWindowId) {
+  SDL_SysWMinfo info;
+  if (!Info(sdlWindowId, info)) return false;
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(info.info.x11.display, &focus, &revert);
+  return focus == info.info.x11.window;
+}
+
 void SendClientMessage(std::uint32_t sdlWindowIdForDisplay, std::uint64_t target) {
   SDL_SysWMinfo info;
   if (!Info(sdlWindowIdForDisplay, info)) return;

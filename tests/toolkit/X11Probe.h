@@ -12,6 +12,8 @@ std::uint64_t XWindowOf(std::uint32_t sdlWindowId);
 std::uint64_t TransientForOf(std::uint32_t sdlWindowId);
 // Where the X server has the window on the screen (false when it has none).
 bool ScreenPositionOf(std::uint32_t sdlWindowId, int& x, int& y);
+// True when the X server has the keyboard focus on the window (the window manager gave it).
+bool HasInputFocus(std::uint32_t sdlWindowId);
 // Sends a client message to the X window `target` on the display connection of an SDL window and
 // waits for the server's answer, as SDL's wake-up does: a BadWindow when the target is gone.
 void SendClientMessage(std::uint32_t sdlWindowIdForDisplay, std::uint64_t target);

@@ -1,11 +1,14 @@
 // Screenshots of the eight windows in the three languages, from the linked skin, with sample
 // content where a window is filled in code (work list rows, patch rows, message texts). The
 // pictures land in the build's screenshots/skin/ folder for people to look at; the test checks
-// that each was written.
+// that each was written. Focus marks: in every language, and light on the blue captions.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "UiTestSupport.h"
 #include "platform/Text.h"
@@ -209,6 +212,60 @@ TEST(Screenshots, FocusMarksInEveryLanguage) {
     EXPECT_TRUE(box.GetPaintManager().IsFocusShown(box.GetPaintManager().FindControl(L"OKButton")));
     EXPECT_GT(FileSize(Shoot(box, std::string("UIMsgDlg_") + language.tag + ".png", "focus")), 0u);
     box.Close(0);
+    uitest::RunUntil([] { return false; }, 20);
+  }
+}
+
+// The pixels of a rectangle of the window's last drawing, row by row.
+std::vector<std::uint32_t> PixelsOf(toolkit::CPaintManagerUI& pm, const toolkit::RECT& r) {
+  pm.Render();
+  cairo_surface_t* s = pm.GetSurface();
+  std::vector<std::uint32_t> out;
+  for (int y = r.top; y < r.bottom; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s));
+    out.insert(out.end(), row + r.left, row + r.right);
+  }
+  return out;
+}
+
+double Lightness(std::uint32_t argb) {
+  return (0.2126 * ((argb >> 16) & 0xFF) + 0.7152 * ((argb >> 8) & 0xFF) + 0.0722 * (argb & 0xFF)) / 255.0;
+}
+
+// The focus mark of a control on a blue caption (the close buttons, the main window's language
+// list) is light on it, not dark grey: of the pixels the mark changed, nearly all became clearly
+// lighter.
+TEST(Screenshots, FocusMarksOnTheBlueCaptionsAreLight) {
+  ASSERT_TRUE(uitest::EnsureSkin());
+  ASSERT_TRUE(ui::LoadLanguage(ui::kLangEnglish));
+  const struct { const wchar_t* layout; const wchar_t* control; } cases[] = {
+      {L"UIMainDlg.xml", L"closebtn"},          {L"UIMainDlg.xml", L"LanguageCombo"},
+      {L"UIWorkDlg.xml", L"closebtn"},          {L"UISettingDlg.xml", L"closebtn"},
+      {L"UITestProxyDlg.xml", L"closebtn"},     {L"UIPatchFilterDlg.xml", L"PathFilterclosebtn"},
+      {L"UIPatchSlectedDlg.xml", L"Selectedclosebtn"}, {L"UILeakSettingDlg.xml", L"closebtn"},
+      {L"UIMsgDlg.xml", L"closebtn"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::WideToUtf8(c.layout));
+    SkinWindow window(c.layout);
+    ASSERT_TRUE(window.Create(nullptr, ui::kWindowTitle, toolkit::UI_WNDSTYLE_DIALOG, 0));
+    window.ShowWindow(true, false);
+    toolkit::TestDriver::Layout(window);
+    const toolkit::RECT pos = window.Manager().FindControl(c.control)->GetPos();
+    const toolkit::SIZE size = window.Manager().GetClientSize();
+    const toolkit::RECT area = toolkit::IntersectRects(toolkit::RECT{pos.left - 2, pos.top - 2, pos.right + 2, pos.bottom + 2},
+                                                       toolkit::RECT{0, 0, size.cx, size.cy});
+    const std::vector<std::uint32_t> before = PixelsOf(window.Manager(), area);
+    ASSERT_TRUE(TabTo(window, c.control));
+    const std::vector<std::uint32_t> after = PixelsOf(window.Manager(), area);
+    int changed = 0, lighter = 0;
+    for (size_t i = 0; i < before.size(); ++i) {
+      if (before[i] == after[i]) continue;
+      ++changed;
+      lighter += Lightness(after[i]) > Lightness(before[i]) + 0.3;
+    }
+    EXPECT_GT(changed, 16) << "a mark shows";
+    EXPECT_GE(lighter * 10, changed * 9) << lighter << " of " << changed << " marked pixels are lighter";
+    window.Close(0);
     uitest::RunUntil([] { return false; }, 20);
   }
 }

@@ -163,8 +163,8 @@ TEST_F(SettingDlgTest, LeavingThePortFieldWithABadPortWarnsAndRestoresThePlaceho
   EXPECT_EQ(Text(L"ProxyPortEdit"), L"");
 }
 
-// The experience-data size limit takes digits only while it is typed or pasted: letters, "-",
-// ".", blanks and full-width digits never get in (Save would refuse them only later).
+// The experience-data size limit takes digits only while it is typed: letters, "-", ".", blanks
+// and full-width digits never get in (Save would refuse them only later).
 TEST_F(SettingDlgTest, SizeLimitFieldTakesDigitsOnly) {
   Open();
   const struct { const wchar_t* typed; const wchar_t* kept; } cases[] = {
@@ -175,11 +175,33 @@ TEST_F(SettingDlgTest, SizeLimitFieldTakesDigitsOnly) {
     ASSERT_TRUE(TestDriver::TypeChars(*dlg, c.typed));
     EXPECT_EQ(Text(L"ExperienceDate"), c.kept) << platform::WideToUtf8(c.typed);
   }
-  toolkit::Backend::SetClipboardText(L"-7.5 MB");
-  SetField(L"ExperienceDate", L"");
-  ASSERT_TRUE(TestDriver::Click(*dlg, L"ExperienceDate"));
-  ASSERT_TRUE(TestDriver::PressKey(*dlg, toolkit::VK_V, toolkit::KEYMOD_CTRL));
-  EXPECT_EQ(Text(L"ExperienceDate"), L"75");
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// A paste into the size limit is taken whole when it is all digits, else refused whole: the field
+// keeps what it held (and its selection), never a number stitched from the pasted one's digits.
+TEST_F(SettingDlgTest, SizeLimitFieldTakesAPasteOfDigitsWholeOrNotAtAll) {
+  Open();
+  const struct { const wchar_t* held; bool selectAll; const wchar_t* pasted; const wchar_t* after; } cases[] = {
+      {L"20", false, L"48", L"2048"},    {L"20", true, L"512", L"512"},    {L"", false, L"10.5", L""},
+      {L"20", false, L"1e3", L"20"},     {L"20", true, L"-1", L"20"},      {L"20", true, L"-7.5 MB", L"20"},
+      {L"20", false, L"1 024", L"20"},   {L"20", false, L"１２", L"20"},   {L"20", false, L"64\n", L"20"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::WideToUtf8(c.pasted));
+    SetField(L"ExperienceDate", c.held);
+    ASSERT_TRUE(TestDriver::Click(*dlg, L"ExperienceDate"));
+    ASSERT_TRUE(TestDriver::PressKey(*dlg, toolkit::VK_END));
+    if (c.selectAll) {
+      ASSERT_TRUE(TestDriver::PressKey(*dlg, toolkit::VK_A, toolkit::KEYMOD_CTRL));
+    }
+    toolkit::Backend::SetClipboardText(c.pasted);
+    ASSERT_TRUE(TestDriver::PressKey(*dlg, toolkit::VK_V, toolkit::KEYMOD_CTRL));
+    EXPECT_EQ(Text(L"ExperienceDate"), c.after);
+    // What was selected before a refused paste is still selected: typing replaces it.
+    ASSERT_TRUE(TestDriver::TypeChars(*dlg, L"7"));
+    EXPECT_EQ(Text(L"ExperienceDate"), c.selectAll && std::wstring(c.after) == c.held ? L"7" : std::wstring(c.after) + L"7");
+  }
   EXPECT_TRUE(boxes.boxes.empty());
 }
 
