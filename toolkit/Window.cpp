@@ -97,10 +97,11 @@ void CWindowWnd::Close(UINT ret) {
 }
 
 void CWindowWnd::CenterWindow() {
-  RECT area = Backend::UsableArea(RECT{pos_.x, pos_.y, pos_.x + size_.cx, pos_.y + size_.cy});
-  if (CWindowWnd* o = WindowRegistry::Lookup(parent_)) {
-    if (o->IsWindowVisible()) area = RECT{o->pos_.x, o->pos_.y, o->pos_.x + o->size_.cx, o->pos_.y + o->size_.cy};
-  }
+  // Over the visible owner, else over the usable area of the display the window is on.
+  const CWindowWnd* o = WindowRegistry::Lookup(parent_);
+  const RECT area = o && o->IsWindowVisible()
+                        ? RECT{o->pos_.x, o->pos_.y, o->pos_.x + o->size_.cx, o->pos_.y + o->size_.cy}
+                        : Backend::UsableArea(RECT{pos_.x, pos_.y, pos_.x + size_.cx, pos_.y + size_.cy});
   const int x = area.left + (area.Width() - size_.cx) / 2, y = area.top + (area.Height() - size_.cy) / 2;
   // On the screen, moved as little as needed; a window larger than the screen keeps its caption on it.
   const RECT screen = Backend::UsableArea(RECT{x, y, x + size_.cx, y + size_.cy});
