@@ -18,6 +18,7 @@
 #include "toolkit/Window.h"
 #include "toolkit/WindowRegistry.h"
 #include "toolkit/X11Display.h"
+#include "toolkit/X11Pointer.h"
 
 namespace toolkit {
 namespace {
@@ -34,8 +35,26 @@ bool g_x11Wait = false;
 std::atomic<std::uint32_t> g_wakeType{0};
 std::atomic<bool> g_wakePending{false};
 std::wstring* g_clipboard = new std::wstring();  // used when there is no video (headless)
+// Releases of the left button made up for SDL (x11) that it has not yet turned into an event; the
+// next left release it reports is one of them. Counted within one PumpEvents.
+int g_madeUpReleases = 0;
+// Where nothing lies: a made-up release ends what the button held (a capture, a selection), it
+// clicks nothing.
+constexpr int kNowhere = -30000;
 
 SDL_Window* Native(std::uint32_t id) { return id ? SDL_GetWindowFromID(id) : nullptr; }
+
+// A button event that SDL has queued and the loop has not yet taken: SDL's button state is ahead of
+// the loop's. Reads nothing new from the display.
+bool ButtonEventsQueued() {
+  return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP) > 0;
+}
+
+// X11: where SDL holds the left button down for a release it never saw, one is queued for it.
+bool RestoreLostRelease() {
+  if (!g_x11Wait || !(SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) || ButtonEventsQueued()) return false;
+  return x11::RestoreLostRelease();
+}
 
 LPARAM Modifiers() {
   SDL_Keymod mod = SDL_GetModState();
@@ -65,8 +84,8 @@ WPARAM KeyCode(SDL_Keycode key) {
   }
 }
 
-// Where a press moves the window, the window manager moves it (so does any input source, a remote
-// console's included); a window behind a running modal one does not move.
+// Display servers other than X11 (which the paint manager serves itself): where a press moves the
+// window, the window manager moves it; a window behind a running modal one does not move.
 SDL_HitTestResult SDLCALL HitTest(SDL_Window* native, const SDL_Point* pt, void*) {
   CWindowWnd* w = WindowRegistry::Lookup(WindowRegistry::FromNativeId(SDL_GetWindowID(native)));
   CPaintManagerUI* pm = w && w->IsWindowEnabled() ? w->GetPaintManagerPtr() : nullptr;
@@ -94,7 +113,13 @@ void Translate(const SDL_Event& e) {
       }
       break;
     case SDL_MOUSEBUTTONUP:
-      if (e.button.button == SDL_BUTTON_LEFT) Deliver(e.button.windowID, WM_LBUTTONUP, 0, MakeMouseLParam(e.button.x, e.button.y));
+      if (e.button.button != SDL_BUTTON_LEFT) break;
+      if (g_madeUpReleases > 0) {
+        --g_madeUpReleases;
+        Deliver(e.button.windowID, WM_LBUTTONUP, 0, MakeMouseLParam(kNowhere, kNowhere));
+      } else {
+        Deliver(e.button.windowID, WM_LBUTTONUP, 0, MakeMouseLParam(e.button.x, e.button.y));
+      }
       break;
     case SDL_MOUSEWHEEL: {
       int x = 0, y = 0;
@@ -135,6 +160,18 @@ void Translate(const SDL_Event& e) {
     default:
       break;
   }
+}
+
+// Reads the display once and delivers what SDL made of it (at most 256 events; the rest wait).
+bool DrainEvents() {
+  SDL_PumpEvents();
+  bool any = false;
+  SDL_Event e;
+  for (int guard = 0; guard < 256 && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1; ++guard) {
+    Translate(e);
+    any = true;
+  }
+  return any;
 }
 
 }  // namespace
@@ -213,7 +250,7 @@ std::uint32_t Backend::CreateNativeWindow(int width, int height, const std::wstr
     return 0;
   }
   // Drivers without a window manager (offscreen) have nothing to move a window with.
-  if (SDL_SetWindowHitTest(w, &HitTest, nullptr) != 0 && g_inputWait != InputWait::Queue) {
+  if (!g_x11Wait && SDL_SetWindowHitTest(w, &HitTest, nullptr) != 0 && g_inputWait != InputWait::Queue) {
     Log(ToolkitLogLevel::Warning, L"the caption cannot move a window: " + platform::Utf8ToWide(SDL_GetError()));
   }
   const std::uint32_t id = SDL_GetWindowID(w);
@@ -301,14 +338,22 @@ RECT Backend::UsableArea(const RECT& window) {
   return RECT{r.x, r.y, r.x + r.w, r.y + r.h};
 }
 
+bool Backend::MovesCaptionDrags() { return g_x11Wait; }
+
+bool Backend::BeginWindowMove(std::uint32_t id, POINT press) {
+  if (!g_x11Wait || ButtonEventsQueued() || !x11::BeginMove(id, press.x, press.y)) return false;
+  ++g_madeUpReleases;
+  return true;
+}
+
 bool Backend::PumpEvents() {
   if (!g_video) return false;
-  bool any = false;
-  SDL_Event e;
-  for (int guard = 0; guard < 256 && SDL_PollEvent(&e); ++guard) {
-    Translate(e);
-    any = true;
-  }
+  // Before SDL reads the display: it would drop a press that follows a release it never saw.
+  g_madeUpReleases = RestoreLostRelease() ? 1 : 0;
+  bool any = DrainEvents();
+  // A release queued while the events were delivered (a move handed to the window manager).
+  if (g_madeUpReleases > 0) any = DrainEvents() || any;
+  g_madeUpReleases = 0;  // one SDL never reported (its window went) is not taken for a real one
   return any;
 }
 

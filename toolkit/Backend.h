@@ -26,8 +26,9 @@ class Backend {
   static bool WaitForEvents(int ms);
   // Any thread: ends a WaitForEvents of the user-interface thread (nothing before Init).
   static void Wake();
-  // A hidden borderless native window; 0 when headless or on failure. A press on its caption strip
-  // (CPaintManagerUI::IsCaptionDragArea) hands the move to the window manager.
+  // A hidden borderless native window; 0 when headless or on failure. Where the paint manager does
+  // not serve caption drags itself (MovesCaptionDrags), a press on its caption strip
+  // (CPaintManagerUI::IsCaptionDragArea) hands the move to the window manager at once.
   static std::uint32_t CreateNativeWindow(int width, int height, const std::wstring& title);
   static void DestroyNativeWindow(std::uint32_t id);
   static void ShowNativeWindow(std::uint32_t id, bool show);
@@ -47,7 +48,16 @@ class Backend {
   // The usable area (the screen without panels) of the display that holds `window`, or is nearest
   // to it; 1280x800 at 0,0 when headless.
   static RECT UsableArea(const RECT& window);
-  // Reads pending native events and delivers them as window messages. True when any arrived.
+  // True when a press on the caption strip reaches the paint manager, which hands the move to the
+  // window manager once the pointer has been dragged a few pixels (X11).
+  static bool MovesCaptionDrags();
+  // The window manager moves the window with the pointer, as from a press at `press` (client
+  // coordinates). False when it cannot, or when the button is no longer down: the click is over.
+  static bool BeginWindowMove(std::uint32_t id, POINT press);
+  // Reads pending native events and delivers them as window messages. True when any arrived. A
+  // left-button release the display server never reported (the window manager took it, or the
+  // pointer grab ended while the button was held) is delivered first, far outside every window,
+  // so the next press is not lost.
   static bool PumpEvents();
   // The mouse cursor for the control under it: an I-beam over edits, a hand over link buttons.
   static void SetCursorFor(const class CControlUI* control);

@@ -52,7 +52,9 @@ class CPaintManagerUI {
   void SetCaptionHeight(int height) { captionHeight_ = height; }
   int GetCaptionHeight() const { return captionHeight_; }
   // True where a press on the window moves it (the window manager does): the caption strip, but
-  // not its buttons and controls that take the focus, and nowhere while a drop-down is open.
+  // not its buttons and controls that take the focus, and nowhere while a drop-down is open. Where
+  // the backend leaves caption drags to the paint manager, a press there moves nothing until the
+  // pointer has been dragged a few pixels with the button held.
   bool IsCaptionDragArea(POINT pt) const;
 
   // Fonts: a window's own font wins over a shared font of the same id.
@@ -160,6 +162,8 @@ class CPaintManagerUI {
   POINT mouse_;
   std::uint64_t hoverSinceMs_ = 0;
   bool pointerInside_ = false;  // a mouse move arrived since the pointer entered
+  bool dragArmed_ = false;      // a press on the caption strip waits to be dragged
+  POINT dragFrom_;
   bool hoverArmed_ = false;     // the pointer moved inside the window: a rest may show a tooltip
   bool hoverSettled_ = false;   // the rest was looked at: nothing is due until something moves
   bool tooltipShown_ = false;

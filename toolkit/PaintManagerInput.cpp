@@ -1,13 +1,23 @@
 // CPaintManagerUI: mouse and keyboard routing (hover, capture, focus, drop-downs) and where the
 // caption strip lets the window manager move the window.
 #include <algorithm>
+#include <cstdlib>
 
 #include "toolkit/Backend.h"
 #include "toolkit/Button.h"
 #include "toolkit/Messages.h"
 #include "toolkit/PaintManager.h"
+#include "toolkit/Window.h"
+#include "toolkit/WindowRegistry.h"
 
 namespace toolkit {
+namespace {
+
+// How far, in pixels along either axis, a press on the caption strip goes before the window moves:
+// a click (a touchpad tap, a press read late) never starts a move.
+constexpr int kDragThreshold = 4;
+
+}  // namespace
 
 bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   result = 0;
@@ -58,6 +68,11 @@ bool CPaintManagerUI::IsCaptionDragArea(POINT pt) const {
 }
 
 void CPaintManagerUI::OnMouseMove(POINT pt) {
+  if (dragArmed_ && (std::abs(pt.x - dragFrom_.x) >= kDragThreshold || std::abs(pt.y - dragFrom_.y) >= kDragThreshold)) {
+    dragArmed_ = false;
+    const CWindowWnd* w = WindowRegistry::Lookup(hwnd_);
+    if (w && Backend::BeginWindowMove(w->GetNativeId(), dragFrom_)) return;
+  }
   if (!pointerInside_) {
     // The pointer entered, or the window appeared under it: no move over a control yet.
     pointerInside_ = true;
@@ -79,6 +94,12 @@ void CPaintManagerUI::OnMouseMove(POINT pt) {
 
 void CPaintManagerUI::OnButtonDown(POINT pt, bool doubleClick) {
   HideToolTip();
+  dragArmed_ = false;
+  if (Backend::MovesCaptionDrags() && IsCaptionDragArea(pt)) {
+    dragArmed_ = true;
+    dragFrom_ = pt;
+    return;
+  }
   if (focusShown_) {
     focusShown_ = false;  // the user went to the mouse: the mark waits for the next Tab
     Invalidate();
@@ -106,6 +127,7 @@ void CPaintManagerUI::OnButtonDown(POINT pt, bool doubleClick) {
 }
 
 void CPaintManagerUI::OnButtonUp(POINT pt) {
+  dragArmed_ = false;
   if (overlay_ && overlay_->GetPos().Contains(pt)) {
     ControlEvent e{EventKind::ButtonUp, pt};
     overlay_->DoEvent(e);

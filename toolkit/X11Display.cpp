@@ -106,6 +106,8 @@ void AttachDisplay(std::uint32_t sdlWindowId) {
   if (Info(sdlWindowId, info)) g_display = info.info.x11.display;
 }
 
+_XDisplay* Connection() { return g_display; }
+
 bool WaitForInput(int ms) {
   if (g_wakeFd.load() < 0) return false;
   // Events Xlib has already read (while it waited for a reply) never make the socket readable.

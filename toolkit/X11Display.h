@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+struct _XDisplay;  // Xlib's Display
+
 namespace toolkit::x11 {
 
 // After SDL's video start on the x11 driver: installs the error handler over SDL's and makes the
@@ -17,6 +19,8 @@ namespace toolkit::x11 {
 bool Start();
 // Takes the display connection from an SDL window (the first one the toolkit creates).
 void AttachDisplay(std::uint32_t sdlWindowId);
+// SDL's display connection once attached, else nullptr.
+_XDisplay* Connection();
 // Waits up to ms for input on the display connection (once attached) or for a Wake. True when the
 // display has input to read (events already read by Xlib count too).
 bool WaitForInput(int ms);

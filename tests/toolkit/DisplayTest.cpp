@@ -5,7 +5,9 @@
 // dialogs centre on where the window manager really put their owner, and a hidden window comes
 // back there; a centred dialog lies on the screen wherever its owner is; input through xdotool
 // (XTest, as a remote console sends it): the first click on a window without the focus acts, a
-// drag of the caption moves the window and the caption's controls still take their clicks.
+// drag of the caption moves the window and the caption's controls still take their clicks, a click
+// on the caption (however quick, however late it is read) moves nothing, and after a press on a
+// window blocked by a modal one, released anywhere, the first click on the modal window acts.
 // Skipped when Xvfb or openbox is missing.
 #include <gtest/gtest.h>
 
@@ -222,6 +224,32 @@ bool Clicked(const RecordingWindow& w, const std::wstring& name) {
   return std::find(w.events.begin(), w.events.end(), L"click:" + name) != w.events.end();
 }
 
+// Runs xdotool steps on another thread while this one runs the loop, so input is read as it comes.
+bool WhilePumping(const std::function<bool()>& steps) {
+  std::atomic<bool> done{false}, ok{false};
+  std::thread input([&] {
+    ok = steps();
+    done = true;
+  });
+  PumpUntil([&] { return done.load(); }, 30000);
+  input.join();
+  return ok;
+}
+
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+std::vector<std::string> At(POINT pt) { return {std::to_string(pt.x), std::to_string(pt.y)}; }
+
+// Moves the pointer from one point to another in steps, with no button down or with it held.
+bool Glide(POINT from, POINT to, int steps = 6) {
+  for (int i = 1; i <= steps; ++i) {
+    const POINT p{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps};
+    if (Xdotool({"mousemove", std::to_string(p.x), std::to_string(p.y)}) != 0) return false;
+    Pause(30);
+  }
+  return true;
+}
+
 }  // namespace
 
 // The window manager gives a window the focus on the press itself; that press is a click too.
@@ -316,6 +344,103 @@ TEST_F(OnDisplay, ACentredDialogLiesOnTheScreenWhereverItsOwnerIs) {
       EXPECT_LE(y + dlg.GetClientSize().cy, kScreenHeight);
     }
     dlg.DestroyWindow();
+    owner.DestroyWindow();
+  }
+}
+
+// Touchpad taps and remote consoles send press and release together, and a busy program reads an
+// ordinary click late: the window manager must never be left moving the window after the button
+// came up (it would follow the pointer until the next click). A press held without moving is no
+// drag either.
+TEST_F(OnDisplay, AClickOnTheCaptionLeavesTheWindowWhereItIs) {
+  RecordingWindow w(L"captioned.xml");
+  ASSERT_TRUE(w.Open());
+  ASSERT_TRUE(ShowAt(w, 100, 100));
+  const POINT caption{100 + 20, 100 + 16}, away{100 + 20 + 140, 100 + 16 + 90};
+  const struct { const char* name; bool readLate; std::function<bool()> click; } cases[] = {
+      {"a click read at once", false, [&] { return Xdotool({"mousemove", At(caption)[0], At(caption)[1], "click", "1"}) == 0; }},
+      {"a double click read at once", false,
+       [&] { return Xdotool({"mousemove", At(caption)[0], At(caption)[1], "click", "--repeat", "2", "1"}) == 0; }},
+      {"a click read 300 ms late", true,
+       [&] {
+         const bool down = Xdotool({"mousemove", At(caption)[0], At(caption)[1], "mousedown", "1"}) == 0;
+         Pause(120);
+         return down && Xdotool({"mouseup", "1"}) == 0;
+       }},
+      {"a press held 150 ms, read at once", false,
+       [&] {
+         const bool down = Xdotool({"mousemove", At(caption)[0], At(caption)[1], "mousedown", "1"}) == 0;
+         Pause(150);
+         return down && Xdotool({"mouseup", "1"}) == 0;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.readLate) {
+      ASSERT_TRUE(c.click());
+      Pause(180);
+    } else {
+      ASSERT_TRUE(WhilePumping(c.click));
+    }
+    ASSERT_TRUE(WhilePumping([&] { return Glide(caption, away); }));
+    int x = 0, y = 0;
+    PumpUntil([&] { return ScreenPositionOf(w.GetNativeId(), x, y) && (x != 100 || y != 100); }, 400);
+    EXPECT_TRUE(ScreenPositionOf(w.GetNativeId(), x, y) && x == 100 && y == 100) << "the window followed the pointer to " << x << "," << y;
+    if (x != 100 || y != 100) {
+      ASSERT_EQ(Xdotool({"click", "1"}), 0);  // ends the window manager's move
+      ASSERT_TRUE(ShowAt(w, 100, 100));
+    }
+  }
+  // The caption's clicks cost no click elsewhere.
+  w.events.clear();
+  ASSERT_TRUE(WhilePumping([&] { return ClickOnScreen(CentreOnScreen(w, L"ok")); }));
+  EXPECT_TRUE(PumpUntil([&] { return Clicked(w, L"ok"); }, 5000));
+  w.DestroyWindow();
+}
+
+// A press on the window a modal one blocks raises the modal window, which takes the focus while the
+// button is still down; wherever that press is released, the modal window's first click acts, and
+// the blocked window does not move.
+TEST_F(OnDisplay, AfterAPressOnABlockedWindowTheModalWindowsFirstClickActs) {
+  constexpr int kOwnerX = 300, kOwnerY = 200;
+  const struct { const char* name; POINT press, release; } cases[] = {
+      {"caption, released on the desktop", {kOwnerX + 20, kOwnerY + 16}, {kOwnerX - 200, kOwnerY + 16}},
+      {"body, released on the desktop", {kOwnerX + 20, kOwnerY + 260}, {kOwnerX - 200, kOwnerY + 400}},
+      {"caption, released on the blocked window", {kOwnerX + 20, kOwnerY + 16}, {kOwnerX + 60, kOwnerY + 270}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingWindow owner(L"captioned.xml");
+    ASSERT_TRUE(owner.Open());
+    ASSERT_TRUE(ShowAt(owner, kOwnerX, kOwnerY));
+    RecordingWindow dlg(L"dlg.xml");
+    ASSERT_TRUE(dlg.Open(owner.GetHWND()));
+    dlg.CenterWindow();
+    const POINT ok = CentreOnScreen(dlg, L"ok");
+    constexpr UINT kClicked = 7, kTimedOut = 2;
+    dlg.onNotify = [&](TNotifyUI& m) {
+      if (m.sType == L"click" && m.pSender && m.pSender->GetName() == L"ok") dlg.Close(kClicked);
+    };
+    std::atomic<bool> closed{false};
+    const HWND dlgHwnd = dlg.GetHWND();
+    std::thread input([&] {
+      Pause(500);  // the modal window is up and has the focus
+      Xdotool({"mousemove", At(c.press)[0], At(c.press)[1], "mousedown", "1"});
+      Pause(300);  // the press raised the modal window
+      Glide(c.press, c.release);
+      Xdotool({"mouseup", "1"});
+      Pause(300);
+      Glide(c.release, ok);
+      Xdotool({"click", "1"});
+      for (int i = 0; i < 100 && !closed; ++i) Pause(50);
+      if (!closed) PostMessage(dlgHwnd, WM_CLOSE, kTimedOut, 0);  // dropped once the window is gone
+    });
+    const UINT code = dlg.ShowModal();
+    closed = true;
+    input.join();
+    EXPECT_EQ(code, kClicked) << "the first click on the modal window was lost";
+    int x = 0, y = 0;
+    EXPECT_TRUE(ScreenPositionOf(owner.GetNativeId(), x, y) && x == kOwnerX && y == kOwnerY) << "the blocked window moved to " << x << "," << y;
     owner.DestroyWindow();
   }
 }
