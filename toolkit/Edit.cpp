@@ -88,12 +88,22 @@ void CEditUI::InsertText(const std::wstring& input) {
   if (changed) Changed();
 }
 
-// A digits-only field takes a paste whole or not at all: dropping its other characters would make
-// another number ("10.5" is not 105).
+// A digits-only field takes a paste whole or not at all, and so does any field a paste of digits:
+// dropping other characters, or what does not fit the field's limit, would make another number
+// ("10.5" is not 105, 1000000 not 100000, port 443000 not 44300).
 void CEditUI::Paste() {
   const std::wstring text = Backend::GetClipboardText();
-  if (numberOnly_ && std::any_of(text.begin(), text.end(), [](wchar_t c) { return c < L'0' || c > L'9'; })) return;
+  const bool digits = std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+  if (numberOnly_ && !digits) return;
+  if ((numberOnly_ || (digits && !text.empty())) && !Fits(text)) return;
   InsertText(text);
+}
+
+bool CEditUI::Fits(const std::wstring& text) {
+  if (maxChar_ <= 0) return true;
+  MaterializeText();
+  const size_t kept = text_.size() - static_cast<size_t>(std::abs(caret_ - anchor_));  // the selection is replaced
+  return kept + text.size() <= static_cast<size_t>(maxChar_);
 }
 
 void CEditUI::Changed() {

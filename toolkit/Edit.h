@@ -44,6 +44,8 @@ class CEditUI : public CLabelUI {
   int OffsetToIndex(int x) const;
   void InsertText(const std::wstring& text);
   void Paste();
+  // True when `text` fits within the character limit in place of the selection.
+  bool Fits(const std::wstring& text);
   bool DeleteSelection();
   void MoveCaret(int index, bool extend);
   bool OnKey(WPARAM key, LPARAM mods);

@@ -178,14 +178,17 @@ TEST_F(SettingDlgTest, SizeLimitFieldTakesDigitsOnly) {
   EXPECT_TRUE(boxes.boxes.empty());
 }
 
-// A paste into the size limit is taken whole when it is all digits, else refused whole: the field
-// keeps what it held (and its selection), never a number stitched from the pasted one's digits.
+// A paste into the size limit (6 characters) is taken whole when it is all digits and fits, else
+// refused whole: the field keeps what it held (and its selection), never a number stitched from the
+// pasted one's digits or cut to fit.
 TEST_F(SettingDlgTest, SizeLimitFieldTakesAPasteOfDigitsWholeOrNotAtAll) {
   Open();
   const struct { const wchar_t* held; bool selectAll; const wchar_t* pasted; const wchar_t* after; } cases[] = {
       {L"20", false, L"48", L"2048"},    {L"20", true, L"512", L"512"},    {L"", false, L"10.5", L""},
       {L"20", false, L"1e3", L"20"},     {L"20", true, L"-1", L"20"},      {L"20", true, L"-7.5 MB", L"20"},
       {L"20", false, L"1 024", L"20"},   {L"20", false, L"１２", L"20"},   {L"20", false, L"64\n", L"20"},
+      {L"1024", true, L"1000000", L"1024"},  {L"20", false, L"12345", L"20"},  {L"", false, L"4096000", L""},
+      {L"2", false, L"1234", L"21234"},      {L"1024", true, L"10240", L"10240"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(platform::WideToUtf8(c.pasted));
@@ -203,6 +206,29 @@ TEST_F(SettingDlgTest, SizeLimitFieldTakesAPasteOfDigitsWholeOrNotAtAll) {
     EXPECT_EQ(Text(L"ExperienceDate"), c.selectAll && std::wstring(c.after) == c.held ? L"7" : std::wstring(c.after) + L"7");
   }
   EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// The center port takes letters while typed (leaving the field checks it), but a port pasted as
+// digits is taken whole or not at all: 443000 must not become port 44300.
+TEST_F(SettingDlgTest, APortPastedAsDigitsIsNeverCutToFit) {
+  Open();
+  const struct { const wchar_t* held; bool selectAll; const wchar_t* pasted; const wchar_t* after; } cases[] = {
+      {L"", false, L"443000", L""},  {L"44", false, L"3000", L"44"},  {L"443", true, L"8443000", L"443"},
+      {L"44", false, L"300", L"44300"},  {L"443", true, L"8443", L"8443"},
+  };
+  ASSERT_TRUE(TestDriver::Click(*dlg, L"ControlPortEdit"));  // the placeholder goes, the 5-character limit holds
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::WideToUtf8(c.pasted));
+    ASSERT_TRUE(TestDriver::PressKey(*dlg, toolkit::VK_A, toolkit::KEYMOD_CTRL));
+    ASSERT_TRUE(TestDriver::PressKey(*dlg, toolkit::VK_BACK));
+    ASSERT_TRUE(TestDriver::TypeChars(*dlg, c.held));
+    if (c.selectAll) {
+      ASSERT_TRUE(TestDriver::PressKey(*dlg, toolkit::VK_A, toolkit::KEYMOD_CTRL));
+    }
+    toolkit::Backend::SetClipboardText(c.pasted);
+    ASSERT_TRUE(TestDriver::PressKey(*dlg, toolkit::VK_V, toolkit::KEYMOD_CTRL));
+    EXPECT_EQ(Text(L"ControlPortEdit"), c.after);
+  }
 }
 
 TEST_F(SettingDlgTest, QueryListsEveryAssetAndSaveStoresTheChosenOne) {
