@@ -108,6 +108,11 @@ void AttachDisplay(std::uint32_t sdlWindowId) {
 
 _XDisplay* Connection() { return g_display; }
 
+unsigned long WindowOf(std::uint32_t sdlWindowId) {
+  SDL_SysWMinfo info;
+  return Info(sdlWindowId, info) ? info.info.x11.window : None;
+}
+
 bool WaitForInput(int ms) {
   if (g_wakeFd.load() < 0) return false;
   // Events Xlib has already read (while it waited for a reply) never make the socket readable.

@@ -21,6 +21,8 @@ bool Start();
 void AttachDisplay(std::uint32_t sdlWindowId);
 // SDL's display connection once attached, else nullptr.
 _XDisplay* Connection();
+// The X window of an SDL window, 0 when it has none (another video driver, or gone).
+unsigned long WindowOf(std::uint32_t sdlWindowId);
 // Waits up to ms for input on the display connection (once attached) or for a Wake. True when the
 // display has input to read (events already read by Xlib count too).
 bool WaitForInput(int ms);

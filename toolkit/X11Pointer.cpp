@@ -1,8 +1,6 @@
 // Caption moves and the left button's state under X11; see X11Pointer.h.
 #include "toolkit/X11Pointer.h"
 
-#include <SDL.h>
-#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
 #include <cstring>
@@ -15,19 +13,9 @@ namespace {
 
 constexpr long kMoveResizeMove = 8;     // _NET_WM_MOVERESIZE_MOVE
 constexpr long kSourceApplication = 1;  // the request comes from an ordinary application
-// Events taken out of the queue to put a release in front of a press; a press further back gets
-// its release at the head of the queue.
+// Events taken out of the queue to put a release in front of the event that shows it lost; one
+// further back gets its release at the head of the queue.
 constexpr int kMaxReordered = 4096;
-
-bool Native(std::uint32_t sdlWindowId, Display*& display, Window& window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  SDL_Window* w = sdlWindowId ? SDL_GetWindowFromID(sdlWindowId) : nullptr;
-  if (!w || !SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) return false;
-  display = info.info.x11.display;
-  window = info.info.x11.window;
-  return true;
-}
 
 bool LeftButtonDown(Display* display) {
   Window root = None, child = None;
@@ -53,14 +41,13 @@ Bool Note(Display*, XEvent* e, XPointer arg) {
   if (scan->done) return False;
   unsigned int state = Button1Mask;
   switch (e->type) {
-    case ButtonPress:
     case ButtonRelease:
-      if (e->type == ButtonRelease && e->xbutton.button == Button1) {
+      if (e->xbutton.button == Button1) {
         scan->done = true;  // SDL reads it in time
         return False;
       }
-      state = e->xbutton.state;
-      break;
+      [[fallthrough]];
+    case ButtonPress: state = e->xbutton.state; break;
     case MotionNotify: state = e->xmotion.state; break;
     case EnterNotify:
     case LeaveNotify: state = e->xcrossing.state; break;
@@ -112,9 +99,9 @@ void QueueRelease(Display* display, Window window, int ahead) {
 }  // namespace
 
 bool BeginMove(std::uint32_t sdlWindowId, int x, int y) {
-  Display* display = nullptr;
-  Window window = None;
-  if (!Native(sdlWindowId, display, window) || !LeftButtonDown(display)) return false;
+  Display* display = Connection();
+  const Window window = WindowOf(sdlWindowId);
+  if (!display || window == None || !LeftButtonDown(display)) return false;
   const Window root = DefaultRootWindow(display);
   int rootX = 0, rootY = 0;
   Window child = None;

@@ -7,7 +7,7 @@
 //   so a release it never saw (the window manager took it, or the pointer grab ended while the
 //   button was held because another window took the focus) would cost the next click. Pointer
 //   events carry the button state, so the next one that reaches a window shows the loss.
-// User-interface thread only; both work on windows of SDL's x11 driver.
+// User-interface thread only; both work on SDL's display connection once X11Display has it.
 #pragma once
 
 #include <cstdint>
