@@ -121,6 +121,10 @@ void Translate(const SDL_Event& e) {
         Deliver(e.button.windowID, WM_LBUTTONUP, 0, MakeMouseLParam(e.button.x, e.button.y));
       }
       break;
+    case SDL_SYSWMEVENT:
+      // Only while a move handed to the window manager is watched (x11).
+      if (!x11::WatchMove(e.syswm.msg)) SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
+      break;
     case SDL_MOUSEWHEEL: {
       int x = 0, y = 0;
       SDL_GetMouseState(&x, &y);
@@ -343,6 +347,9 @@ bool Backend::MovesCaptionDrags() { return g_x11Wait; }
 bool Backend::BeginWindowMove(std::uint32_t id, POINT press) {
   if (!g_x11Wait || ButtonEventsQueued() || !x11::BeginMove(id, press.x, press.y)) return false;
   ++g_madeUpReleases;
+  // SDL drops a real release that still reaches us (its button is up already): the X events it
+  // reads show it.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   return true;
 }
 

@@ -53,6 +53,8 @@ class Backend {
   static bool MovesCaptionDrags();
   // The window manager moves the window with the pointer, as from a press at `press` (client
   // coordinates). False when it cannot, or when the button is no longer down: the click is over.
+  // A release that still reaches the program (the window manager took the pointer too late)
+  // cancels the move.
   static bool BeginWindowMove(std::uint32_t id, POINT press);
   // Reads pending native events and delivers them as window messages. True when any arrived. A
   // left-button release the display server never reported (the window manager took it, or the

@@ -1,21 +1,28 @@
 // Caption moves and the left button's state under X11; see X11Pointer.h.
 #include "toolkit/X11Pointer.h"
 
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
 #include <cstring>
 #include <vector>
 
+#include "toolkit/Log.h"
 #include "toolkit/X11Display.h"
 
 namespace toolkit::x11 {
 namespace {
 
 constexpr long kMoveResizeMove = 8;     // _NET_WM_MOVERESIZE_MOVE
+constexpr long kMoveResizeCancel = 11;  // _NET_WM_MOVERESIZE_CANCEL
 constexpr long kSourceApplication = 1;  // the request comes from an ordinary application
 // Events taken out of the queue to put a release in front of the event that shows it lost; one
 // further back gets its release at the head of the queue.
 constexpr int kMaxReordered = 4096;
+
+// The window whose move was handed to the window manager, until a pointer event shows how it ended.
+Window g_watched = None;
+std::uint64_t g_cancelled = 0;
 
 bool LeftButtonDown(Display* display) {
   Window root = None, child = None;
@@ -96,6 +103,23 @@ void QueueRelease(Display* display, Window window, int ahead) {
   }
 }
 
+// Asks the window manager about the move of `window` (_NET_WM_MOVERESIZE, sent to the root window).
+void SendMoveResize(Display* display, Window window, long rootX, long rootY, long direction, long button) {
+  XEvent e;
+  std::memset(&e, 0, sizeof e);
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window;
+  e.xclient.message_type = XInternAtom(display, "_NET_WM_MOVERESIZE", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = rootX;
+  e.xclient.data.l[1] = rootY;
+  e.xclient.data.l[2] = direction;
+  e.xclient.data.l[3] = button;
+  e.xclient.data.l[4] = kSourceApplication;
+  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XFlush(display);
+}
+
 }  // namespace
 
 bool BeginMove(std::uint32_t sdlWindowId, int x, int y) {
@@ -108,23 +132,43 @@ bool BeginMove(std::uint32_t sdlWindowId, int x, int y) {
   if (!XTranslateCoordinates(display, window, root, x, y, &rootX, &rootY, &child)) return false;
   // The grab SDL took for the pressed button would keep the pointer from the window manager.
   XUngrabPointer(display, CurrentTime);
-  XEvent e;
-  std::memset(&e, 0, sizeof e);
-  e.xclient.type = ClientMessage;
-  e.xclient.window = window;
-  e.xclient.message_type = XInternAtom(display, "_NET_WM_MOVERESIZE", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = rootX;
-  e.xclient.data.l[1] = rootY;
-  e.xclient.data.l[2] = kMoveResizeMove;
-  e.xclient.data.l[3] = Button1;
-  e.xclient.data.l[4] = kSourceApplication;
-  XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-  XFlush(display);
+  SendMoveResize(display, window, rootX, rootY, kMoveResizeMove, Button1);
   // Everything queued came after the motion that started the move.
   PutBackRelease(display, window);
+  g_watched = window;
   return true;
 }
+
+bool WatchMove(const SDL_SysWMmsg* msg) {
+  Display* display = Connection();
+  if (!display || g_watched == None) return false;
+  if (!msg || msg->subsystem != SDL_SYSWM_X11) return true;
+  const XEvent& e = msg->msg.x11.event;
+  unsigned int state = 0;
+  switch (e.type) {
+    case ButtonRelease:
+      if (e.xbutton.send_event) return true;  // one the toolkit queued for SDL
+      if (e.xbutton.button == Button1) {
+        // Ours: the window manager's grab came after it, or never came.
+        SendMoveResize(display, g_watched, 0, 0, kMoveResizeCancel, 0);
+        ++g_cancelled;
+        Log(ToolkitLogLevel::Trace, L"the window manager took the caption drag over after its release: move cancelled");
+        g_watched = None;
+        return false;
+      }
+      [[fallthrough]];
+    case ButtonPress: state = e.xbutton.state; break;
+    case MotionNotify: state = e.xmotion.state; break;
+    case EnterNotify:
+    case LeaveNotify: state = e.xcrossing.state; break;
+    default: return true;
+  }
+  if ((state & Button1Mask) != 0) return true;  // still held: the window manager may not have the pointer yet
+  g_watched = None;  // the window manager had the release
+  return false;
+}
+
+std::uint64_t CancelledMoves() { return g_cancelled; }
 
 bool RestoreLostRelease() {
   Display* display = Connection();

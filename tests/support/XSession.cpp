@@ -121,6 +121,7 @@ bool XSession::Start(bool withWindowManager) {
 }
 
 void XSession::Stop() {
+  if (openbox_ > 0) ::kill(openbox_, SIGCONT);  // a stopped one would take SIGTERM only when killed
   StopProgram(openbox_);
   openbox_ = -1;
   StopProgram(xvfb_);
@@ -198,6 +199,14 @@ XSession::Busy::Busy(const XSession& session) {
 XSession::Busy::~Busy() {
   stop_ = true;
   thread_.join();
+}
+
+XSession::WindowManagerHeld::WindowManagerHeld(const XSession& session) {
+  if (session.openbox_ > 0 && ::kill(session.openbox_, SIGSTOP) == 0) pid_ = session.openbox_;
+}
+
+XSession::WindowManagerHeld::~WindowManagerHeld() {
+  if (pid_ > 0) ::kill(pid_, SIGCONT);
 }
 
 }  // namespace testsupport

@@ -1,7 +1,8 @@
 // A private X display with a real window manager for tests: Xvfb on a free display number (it
 // tells the number itself) and openbox on it, each stopped by its process id; every wait is
 // bounded. Also what tests ask of the display from outside the program: its top-level windows
-// (geometry, owner, stacking), a PNG of the screen, and input through xdotool.
+// (geometry, owner, stacking), a PNG of the screen, and input through xdotool; the window manager
+// can be held still (stopped) for a while, as a busy one is late.
 #pragma once
 
 #include <sys/types.h>
@@ -57,6 +58,20 @@ class XSession {
    private:
     std::atomic<bool> stop_{false};
     std::thread thread_;
+  };
+
+  // While it lives, the window manager is stopped (SIGSTOP): it reads nothing, so requests and
+  // input sent meanwhile reach it only once it goes on (SIGCONT, when this ends).
+  class WindowManagerHeld {
+   public:
+    explicit WindowManagerHeld(const XSession& session);
+    ~WindowManagerHeld();
+    WindowManagerHeld(const WindowManagerHeld&) = delete;
+    WindowManagerHeld& operator=(const WindowManagerHeld&) = delete;
+    bool Held() const { return pid_ > 0; }
+
+   private:
+    pid_t pid_ = -1;
   };
 
  private:

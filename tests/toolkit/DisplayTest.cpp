@@ -6,9 +6,11 @@
 // back there; a centred dialog lies on the screen wherever its owner is; input through xdotool
 // (XTest, as a remote console sends it): the first click on a window without the focus acts, a
 // drag of the caption moves the window and the caption's controls still take their clicks, a click
-// on the caption (however quick, however late it is read) moves nothing, and after a press on a
+// on the caption (however quick, however late it is read) moves nothing, a drag released before
+// the window manager took the move over leaves the window where it was, and after a press on a
 // window blocked by a modal one, released anywhere, the first click on the modal window acts.
 // Skipped when Xvfb or openbox is missing.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,6 +30,7 @@
 #include "toolkit/TestDriver.h"
 #include "toolkit/WindowRegistry.h"
 #include "toolkit/X11Display.h"
+#include "toolkit/X11Pointer.h"
 
 using namespace toolkit;
 using namespace toolkit_test;
@@ -250,6 +253,25 @@ bool Glide(POINT from, POINT to, int steps = 6) {
   return true;
 }
 
+// Glides the pointer with no button down from one point to another: a window shown at 100,100 must
+// not follow it. One that did is put back once a click has ended the window manager's move.
+void ExpectStillAt100AfterAGlide(RecordingWindow& w, POINT from, POINT to) {
+  ASSERT_TRUE(WhilePumping([&] { return Glide(from, to); }));
+  int x = 0, y = 0;
+  PumpUntil([&] { return ScreenPositionOf(w.GetNativeId(), x, y) && (x != 100 || y != 100); }, 400);
+  EXPECT_TRUE(ScreenPositionOf(w.GetNativeId(), x, y) && x == 100 && y == 100) << "the window followed the pointer to " << x << "," << y;
+  if (x != 100 || y != 100) {
+    ASSERT_EQ(Xdotool({"click", "1"}), 0);  // ends the window manager's move
+    ASSERT_TRUE(ShowAt(w, 100, 100));
+  }
+}
+
+void ExpectTheOkButtonsClickActs(RecordingWindow& w) {
+  w.events.clear();
+  ASSERT_TRUE(WhilePumping([&] { return ClickOnScreen(CentreOnScreen(w, L"ok")); }));
+  EXPECT_TRUE(PumpUntil([&] { return Clicked(w, L"ok"); }, 5000)) << "the click on ok did not act";
+}
+
 }  // namespace
 
 // The window manager gives a window the focus on the press itself; that press is a click too.
@@ -287,6 +309,7 @@ TEST_F(OnDisplay, ADragOfTheCaptionMovesTheWindowWhoseCaptionControlsStillTakeCl
   EXPECT_TRUE(PumpUntil([&] { return w.GetPaintManager().GetOverlay() == nullptr; }, 10000)) << "the list did not close";
 
   // From the empty left part of the strip, 150 to the right and 90 down.
+  const std::uint64_t cancelled = x11::CancelledMoves();
   const int fromX = 100 + 20, fromY = 100 + 16, dx = 150, dy = 90;
   ASSERT_EQ(Xdotool({"mousemove", std::to_string(fromX), std::to_string(fromY), "mousedown", "1"}), 0);
   int x = 0, y = 0;
@@ -305,6 +328,7 @@ TEST_F(OnDisplay, ADragOfTheCaptionMovesTheWindowWhoseCaptionControlsStillTakeCl
   EXPECT_TRUE(PumpUntil([&] { return w.GetWindowPos().x == 100 + dx && w.GetWindowPos().y == 100 + dy; }))
       << "the window follows its position at " << w.GetWindowPos().x << "," << w.GetWindowPos().y;
   EXPECT_TRUE(w.closes.empty());
+  EXPECT_EQ(x11::CancelledMoves(), cancelled) << "the window manager had the release: nothing to cancel";
 
   ASSERT_TRUE(ClickOnScreen(CentreOnScreen(w, L"closebtn")));
   EXPECT_TRUE(PumpUntil([&] { return !WindowRegistry::IsAlive(hwnd); }, 10000)) << "the close button took no click";
@@ -382,19 +406,42 @@ TEST_F(OnDisplay, AClickOnTheCaptionLeavesTheWindowWhereItIs) {
     } else {
       ASSERT_TRUE(WhilePumping(c.click));
     }
-    ASSERT_TRUE(WhilePumping([&] { return Glide(caption, away); }));
-    int x = 0, y = 0;
-    PumpUntil([&] { return ScreenPositionOf(w.GetNativeId(), x, y) && (x != 100 || y != 100); }, 400);
-    EXPECT_TRUE(ScreenPositionOf(w.GetNativeId(), x, y) && x == 100 && y == 100) << "the window followed the pointer to " << x << "," << y;
-    if (x != 100 || y != 100) {
-      ASSERT_EQ(Xdotool({"click", "1"}), 0);  // ends the window manager's move
-      ASSERT_TRUE(ShowAt(w, 100, 100));
-    }
+    ExpectStillAt100AfterAGlide(w, caption, away);
   }
   // The caption's clicks cost no click elsewhere.
-  w.events.clear();
-  ASSERT_TRUE(WhilePumping([&] { return ClickOnScreen(CentreOnScreen(w, L"ok")); }));
-  EXPECT_TRUE(PumpUntil([&] { return Clicked(w, L"ok"); }, 5000));
+  ExpectTheOkButtonsClickActs(w);
+  w.DestroyWindow();
+}
+
+// A busy window manager takes a move over late: when the drag's release reaches the window before
+// its grab, the window manager never sees one and would move the window with the pointer until the
+// next click. Held still (stopped) from after the press until after the release, it is certainly
+// late; the move is cancelled, once, and the window stays where it was.
+TEST_F(OnDisplay, ADragReleasedBeforeTheWindowManagerTookItOverLeavesTheWindowWhereItIs) {
+  RecordingWindow w(L"captioned.xml");
+  ASSERT_TRUE(w.Open());
+  ASSERT_TRUE(ShowAt(w, 100, 100));
+  const POINT caption{100 + 20, 100 + 16}, dragged{caption.x + 20, caption.y + 10},
+      away{caption.x + 160, caption.y + 100};
+  const std::uint64_t cancelled = x11::CancelledMoves();
+  ASSERT_TRUE(
+      WhilePumping([&] { return Xdotool({"mousemove", At(caption)[0], At(caption)[1], "mousedown", "1"}) == 0; }));
+  ASSERT_TRUE(PumpUntil([] { return (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0; }))
+      << "the press did not reach the window";
+  {
+    testsupport::XSession::WindowManagerHeld held(XServer::Session());
+    ASSERT_TRUE(held.Held());
+    ASSERT_TRUE(WhilePumping([&] { return Glide(caption, dragged, 2); }));
+    // Handed over: the toolkit queued SDL a release of its own.
+    ASSERT_TRUE(PumpUntil([] { return (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) == 0; }))
+        << "the drag was not handed to the window manager";
+    ASSERT_TRUE(WhilePumping([&] { return Xdotool({"mouseup", "1"}) == 0; }));
+    PumpUntil([&] { return x11::CancelledMoves() != cancelled; }, 2000);
+  }
+  PumpUntil([] { return false; }, 300);  // the window manager reads what it was sent meanwhile
+  ExpectStillAt100AfterAGlide(w, dragged, away);
+  EXPECT_EQ(x11::CancelledMoves(), cancelled + 1);
+  ExpectTheOkButtonsClickActs(w);
   w.DestroyWindow();
 }
 
