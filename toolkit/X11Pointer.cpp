@@ -43,24 +43,31 @@ struct QueueScan {
   bool done = false;
 };
 
+bool IsLeftRelease(const XEvent& e) { return e.type == ButtonRelease && e.xbutton.button == Button1; }
+
+// A pointer event (a press, a release of another button, a motion, an entry or a leave) whose
+// state, taken before the event, has the left button up.
+bool ShowsLeftUp(const XEvent& e) {
+  unsigned int state = Button1Mask;
+  switch (e.type) {
+    case ButtonPress:
+    case ButtonRelease: state = e.xbutton.state; break;
+    case MotionNotify: state = e.xmotion.state; break;
+    case EnterNotify:
+    case LeaveNotify: state = e.xcrossing.state; break;
+    default: break;
+  }
+  return (state & Button1Mask) == 0;
+}
+
 Bool Note(Display*, XEvent* e, XPointer arg) {
   auto* scan = reinterpret_cast<QueueScan*>(arg);
   if (scan->done) return False;
-  unsigned int state = Button1Mask;
-  switch (e->type) {
-    case ButtonRelease:
-      if (e->xbutton.button == Button1) {
-        scan->done = true;  // SDL reads it in time
-        return False;
-      }
-      [[fallthrough]];
-    case ButtonPress: state = e->xbutton.state; break;
-    case MotionNotify: state = e->xmotion.state; break;
-    case EnterNotify:
-    case LeaveNotify: state = e->xcrossing.state; break;
-    default: break;
+  if (IsLeftRelease(*e)) {
+    scan->done = true;  // SDL reads it in time
+    return False;
   }
-  if ((state & Button1Mask) == 0) {
+  if (ShowsLeftUp(*e)) {
     scan->done = scan->lost = true;
     scan->window = e->xany.window;
     scan->entry = e->type == EnterNotify;
@@ -144,26 +151,17 @@ bool WatchMove(const SDL_SysWMmsg* msg) {
   if (!display || g_watched == None) return false;
   if (!msg || msg->subsystem != SDL_SYSWM_X11) return true;
   const XEvent& e = msg->msg.x11.event;
-  unsigned int state = 0;
-  switch (e.type) {
-    case ButtonRelease:
-      if (e.xbutton.send_event) return true;  // one the toolkit queued for SDL
-      if (e.xbutton.button == Button1) {
-        // Ours: the window manager's grab came after it, or never came.
-        SendMoveResize(display, g_watched, 0, 0, kMoveResizeCancel, 0);
-        ++g_cancelled;
-        Log(ToolkitLogLevel::Trace, L"the window manager took the caption drag over after its release: move cancelled");
-        g_watched = None;
-        return false;
-      }
-      [[fallthrough]];
-    case ButtonPress: state = e.xbutton.state; break;
-    case MotionNotify: state = e.xmotion.state; break;
-    case EnterNotify:
-    case LeaveNotify: state = e.xcrossing.state; break;
-    default: return true;
+  if (e.type == ButtonRelease && e.xbutton.send_event) return true;  // one the toolkit queued for SDL
+  if (IsLeftRelease(e)) {
+    // Ours: the window manager's grab came after it, or never came.
+    SendMoveResize(display, g_watched, 0, 0, kMoveResizeCancel, 0);
+    ++g_cancelled;
+    Log(ToolkitLogLevel::Trace, L"the window manager took the caption drag over after its release: move cancelled");
+    g_watched = None;
+    return false;
   }
-  if ((state & Button1Mask) != 0) return true;  // still held: the window manager may not have the pointer yet
+  // Still held (or no pointer event): the window manager may not have the pointer yet.
+  if (!ShowsLeftUp(e)) return true;
   g_watched = None;  // the window manager had the release
   return false;
 }
